@@ -1,0 +1,10 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+if(PELLORAN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()

@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include "core/command.h"
+#include "core/win_text.h"
+
+namespace pelloran::core {
+namespace {
+
+constexpr DWORD kSliceMs = 20;
+
+struct Handle {
+  HANDLE h = nullptr;
+  ~Handle() { reset(); }
+  void reset() {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+Error winError(const std::string& what, DWORD code) {
+  return Error{what + ": Windows error " + std::to_string(code)};
+}
+
+// Reads whatever the pipe holds now without blocking; false once the writer is gone.
+bool drainPipe(HANDLE pipe, std::string& out) {
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr)) return false;
+    if (avail == 0) return true;
+    char buf[4096];
+    DWORD got = 0;
+    const DWORD want = avail < sizeof buf ? avail : static_cast<DWORD>(sizeof buf);
+    if (!ReadFile(pipe, buf, want, &got, nullptr)) return false;
+    out.append(buf, got);
+  }
+}
+
+std::wstring resolveProgram(const std::string& program) {
+  // A bare name runs from the system directory only, so a same-named program planted in the
+  // working directory or on PATH cannot run instead.
+  if (program.find_first_of("\\/:") != std::string::npos) return widen(program);
+  std::wstring path = systemDirectory() + widen(program);
+  if (program.size() < 4 || program.compare(program.size() - 4, 4, ".exe") != 0) path += L".exe";
+  return path;
+}
+
+}  // namespace
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+std::wstring systemDirectory() {
+  wchar_t buf[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  std::wstring dir = (n > 0 && n < MAX_PATH) ? std::wstring(buf, n) : L"C:\\Windows\\System32";
+  if (dir.back() != L'\\') dir += L'\\';
+  return dir;
+}
+
+CommandResult runCommand(const Context& ctx, const std::string& program,
+                         const std::vector<std::string>& args, const CommandOptions& options) {
+  CommandResult res;
+  if (auto e = ctx.err()) {
+    res.err = e;
+    return res;
+  }
+
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Handle readEnd, writeEnd, nul;
+  if (!CreatePipe(&readEnd.h, &writeEnd.h, &sa, 0)) {
+    res.err = winError("pipe", GetLastError());
+    return res;
+  }
+  SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+  nul.h = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                      OPEN_EXISTING, 0, nullptr);
+
+  const std::wstring app = resolveProgram(program);
+  std::string cmdline = quoteWindowsArg(program);
+  for (const auto& a : args) cmdline += " " + quoteWindowsArg(a);
+  std::wstring wcmd = widen(cmdline);
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nul.h;
+  si.hStdOutput = writeEnd.h;
+  si.hStdError = options.mergeStderr ? writeEnd.h : nul.h;
+  DWORD flags = 0;
+  if (options.hideWindow) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    flags |= CREATE_NO_WINDOW;
+  }
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(app.c_str(), wcmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &si, &pi)) {
+    res.err = winError("start " + program, GetLastError());
+    return res;
+  }
+  Handle process{pi.hProcess}, thread{pi.hThread};
+  writeEnd.reset();
+
+  for (;;) {
+    drainPipe(readEnd.h, res.output);
+    const DWORD w = WaitForSingleObject(process.h, kSliceMs);
+    if (w == WAIT_OBJECT_0) break;
+    if (auto e = ctx.err()) {
+      TerminateProcess(process.h, 1);
+      WaitForSingleObject(process.h, 1000);
+      drainPipe(readEnd.h, res.output);
+      res.err = e;
+      return res;
+    }
+  }
+  drainPipe(readEnd.h, res.output);
+  DWORD code = 0;
+  GetExitCodeProcess(process.h, &code);
+  if (code != 0) res.err = Error{"exit status " + std::to_string(code)};
+  return res;
+}
+
+}  // namespace pelloran::core

@@ -1,0 +1,320 @@
+#include "core/net.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace pelloran::core {
+namespace {
+
+// Poll in short slices so a cancelled context is noticed promptly; a ready socket still returns
+// at once, so measured times are not rounded up to a slice.
+constexpr int kSliceMs = 10;
+
+// ---- portability shims ----
+#ifdef _WIN32
+using NativeSock = SOCKET;
+constexpr int kWouldBlock = WSAEWOULDBLOCK;
+constexpr int kInProgress = WSAEWOULDBLOCK;
+int lastError() { return WSAGetLastError(); }
+void closeNative(NativeSock s) { closesocket(s); }
+void ensureStarted() {
+  static const bool started = [] {
+    WSADATA d;
+    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
+  }();
+  (void)started;
+}
+bool setNonBlocking(NativeSock s) {
+  u_long on = 1;
+  return ioctlsocket(s, FIONBIO, &on) == 0;
+}
+NativeSock toNative(Socket::Native s) { return static_cast<NativeSock>(s); }
+Socket::Native fromNative(NativeSock s) {
+  return s == INVALID_SOCKET ? Socket::kInvalid : static_cast<Socket::Native>(s);
+}
+std::string errorText(int code) {
+  switch (code) {
+    case WSAECONNREFUSED: return "connection refused";
+    case WSAETIMEDOUT: return "connection timed out";
+    case WSAENETUNREACH: return "network is unreachable";
+    case WSAEHOSTUNREACH: return "no route to host";
+    case WSAECONNRESET: return "connection reset by peer";
+    case WSAEADDRNOTAVAIL: return "cannot assign requested address";
+    default: return "socket error " + std::to_string(code);
+  }
+}
+// Waits up to ms for readability (or writability); -1 error, 0 timeout, 1 ready.
+// select() rather than WSAPoll: older WSAPoll never reports a failed connect.
+int waitSocket(NativeSock s, bool forWrite, int ms) {
+  fd_set rw, ex;
+  FD_ZERO(&rw);
+  FD_ZERO(&ex);
+  FD_SET(s, &rw);
+  FD_SET(s, &ex);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  const int n = select(0, forWrite ? nullptr : &rw, forWrite ? &rw : nullptr, &ex, &tv);
+  return n < 0 ? -1 : (n == 0 ? 0 : 1);
+}
+#else
+using NativeSock = int;
+constexpr int kWouldBlock = EAGAIN;
+constexpr int kInProgress = EINPROGRESS;
+int lastError() { return errno; }
+void closeNative(NativeSock s) { ::close(s); }
+void ensureStarted() {}
+bool setNonBlocking(NativeSock s) {
+  const int fl = fcntl(s, F_GETFL, 0);
+  return fl >= 0 && fcntl(s, F_SETFL, fl | O_NONBLOCK) == 0;
+}
+NativeSock toNative(Socket::Native s) { return static_cast<NativeSock>(s); }
+Socket::Native fromNative(NativeSock s) { return s < 0 ? Socket::kInvalid : s; }
+std::string errorText(int code) {
+  if (code == ECONNREFUSED) return "connection refused";
+  return std::strerror(code);
+}
+int waitSocket(NativeSock s, bool forWrite, int ms) {
+  pollfd p{s, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+  const int n = ::poll(&p, 1, ms);
+  if (n < 0) return errno == EINTR ? 0 : -1;
+  return n == 0 ? 0 : 1;
+}
+#endif
+
+int sliceUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+}
+
+// Waits for the socket until deadline or the context ends. Empty on ready.
+Failure waitReady(const Context& ctx, NativeSock s, bool forWrite, Clock::time_point deadline) {
+  for (;;) {
+    if (auto e = ctx.err()) return e;
+    if (Clock::now() >= deadline) return Error{"i/o timeout"};
+    const int r = waitSocket(s, forWrite, std::max(1, sliceUntil(deadline)));
+    if (r < 0) return Error{errorText(lastError())};
+    if (r > 0) return std::nullopt;
+  }
+}
+
+struct Resolved {
+  std::vector<sockaddr_storage> addrs;
+  std::vector<socklen_t> lens;
+  Failure err;
+};
+
+Resolved resolveNow(const std::string& host, int port, bool numericOnly) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  Resolved r;
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0 || !list) {
+    r.err = Error{"lookup " + host + ": no such host"};
+    return r;
+  }
+  // IPv4 first: the probes and the home networks they measure are IPv4.
+  for (int pass = 0; pass < 2; ++pass)
+    for (addrinfo* a = list; a; a = a->ai_next) {
+      if ((pass == 0) != (a->ai_family == AF_INET)) continue;
+      sockaddr_storage ss{};
+      std::memcpy(&ss, a->ai_addr, a->ai_addrlen);
+      r.addrs.push_back(ss);
+      r.lens.push_back(static_cast<socklen_t>(a->ai_addrlen));
+    }
+  freeaddrinfo(list);
+  return r;
+}
+
+// The system resolver cannot be interrupted, so it runs on a worker that owns its inputs and
+// its result slot; when the deadline wins, the worker is abandoned and finishes on its own.
+Resolved resolveBounded(const Context& ctx, const std::string& host, int port,
+                        Clock::time_point deadline) {
+  if (isNumericIP(host)) return resolveNow(host, port, true);
+  struct Slot {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ready = false;
+    Resolved result;
+  };
+  auto slot = std::make_shared<Slot>();
+  std::thread([slot, host, port] {
+    Resolved r = resolveNow(host, port, false);
+    std::lock_guard<std::mutex> g(slot->mu);
+    slot->result = std::move(r);
+    slot->ready = true;
+    slot->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(slot->mu);
+  if (!ctx.waitUntil(lock, slot->cv, deadline, [&] { return slot->ready; })) {
+    Resolved r;
+    r.err = ctx.err() ? ctx.err() : Error{"lookup " + host + ": i/o timeout"};
+    return r;
+  }
+  return std::move(slot->result);
+}
+
+Dialed connectOne(const Context& ctx, const sockaddr_storage& addr, socklen_t len,
+                  Clock::time_point deadline) {
+  Dialed d;
+  Socket sock(fromNative(::socket(addr.ss_family, SOCK_STREAM, IPPROTO_TCP)));
+  if (!sock.valid() || !setNonBlocking(toNative(sock.native()))) {
+    d.err = Error{errorText(lastError())};
+    return d;
+  }
+  const NativeSock s = toNative(sock.native());
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+    const int e = lastError();
+    if (e != kInProgress && e != kWouldBlock) {
+      d.err = Error{errorText(e)};
+      return d;
+    }
+    if (auto f = waitReady(ctx, s, true, deadline)) {
+      d.err = f;
+      return d;
+    }
+    int soerr = 0;
+    socklen_t sl = sizeof soerr;
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soerr), &sl);
+    if (soerr != 0) {
+      d.err = Error{errorText(soerr)};
+      return d;
+    }
+  }
+  d.socket = std::move(sock);
+  return d;
+}
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& o) noexcept {
+  if (this != &o) {
+    close();
+    s_ = o.release();
+  }
+  return *this;
+}
+
+void Socket::close() {
+  if (valid()) closeNative(toNative(s_));
+  s_ = kInvalid;
+}
+
+std::string joinHostPort(std::string_view host, int port) {
+  std::string out;
+  if (host.find(':') != std::string_view::npos) out = "[" + std::string(host) + "]";
+  else out = std::string(host);
+  return out + ":" + std::to_string(port);
+}
+
+bool isNumericIP(const std::string& host) {
+  ensureStarted();
+  in6_addr a6;
+  in_addr a4;
+  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+}
+
+Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::duration timeout) {
+  ensureStarted();
+  const auto deadline = Clock::now() + timeout;
+  const std::string label = "dial tcp " + joinHostPort(host, port);
+  Dialed d;
+  if (auto e = ctx.err()) {
+    d.err = e->wrapped(label);
+    return d;
+  }
+  Resolved r = resolveBounded(ctx, host, port, deadline);
+  if (r.err) {
+    d.err = r.err->wrapped(label);
+    return d;
+  }
+  for (size_t i = 0; i < r.addrs.size(); ++i) {
+    d = connectOne(ctx, r.addrs[i], r.lens[i], deadline);
+    if (!d.err) return d;
+    if (ctx.done() || Clock::now() >= deadline) break;
+  }
+  d.err = d.err->wrapped(label);
+  return d;
+}
+
+Dialed udpConnect(const std::string& ip, int port) {
+  ensureStarted();
+  Dialed d;
+  const std::string label = "dial udp " + joinHostPort(ip, port);
+  Resolved r = resolveNow(ip, port, true);
+  if (r.err) {
+    d.err = r.err->wrapped(label);
+    return d;
+  }
+  const auto& addr = r.addrs.front();
+  Socket sock(fromNative(::socket(addr.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
+  if (!sock.valid() || !setNonBlocking(toNative(sock.native())) ||
+      ::connect(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&addr),
+                r.lens.front()) != 0) {
+    d.err = Error{errorText(lastError())}.wrapped(label);
+    return d;
+  }
+  d.socket = std::move(sock);
+  return d;
+}
+
+Failure sendAll(const Socket& s, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto n = ::send(toNative(s.native()), bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (n < 0) {
+      const int e = lastError();
+      if (e == kWouldBlock) {
+        waitSocket(toNative(s.native()), true, kSliceMs);
+        continue;
+      }
+      return Error{"write: " + errorText(e)};
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t cap,
+                          Clock::time_point deadline) {
+  Received r;
+  const NativeSock ns = toNative(s.native());
+  for (;;) {
+    if (auto f = waitReady(ctx, ns, false, deadline)) {
+      r.err = Error{"read: " + f->message};
+      return r;
+    }
+    const auto n = ::recv(ns, buf, static_cast<int>(cap), 0);
+    if (n >= 0) {
+      r.size = static_cast<size_t>(n);
+      return r;
+    }
+    const int e = lastError();
+    if (e != kWouldBlock) {
+      r.err = Error{"read: " + errorText(e)};
+      return r;
+    }
+  }
+}
+
+}  // namespace pelloran::core

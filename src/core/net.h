@@ -1,0 +1,71 @@
+// TCP and UDP with deadlines. Winsock and POSIX differences stay inside this module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/context.h"
+#include "core/error.h"
+
+namespace pelloran::core {
+
+// An owned socket; closed on destruction.
+class Socket {
+ public:
+  using Native = std::intptr_t;  // SOCKET on Windows, int elsewhere
+  static constexpr Native kInvalid = -1;
+
+  Socket() = default;
+  explicit Socket(Native s) : s_(s) {}
+  Socket(Socket&& o) noexcept : s_(o.release()) {}
+  Socket& operator=(Socket&& o) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { close(); }
+
+  bool valid() const { return s_ != kInvalid; }
+  Native native() const { return s_; }
+  Native release() {
+    Native s = s_;
+    s_ = kInvalid;
+    return s;
+  }
+  void close();
+
+ private:
+  Native s_ = kInvalid;
+};
+
+// "host:port", with an IPv6 literal in square brackets.
+std::string joinHostPort(std::string_view host, int port);
+
+struct Dialed {
+  Socket socket;
+  Failure err;
+};
+
+// Connects by TCP to host:port. A host name is resolved through the system resolver, bounded by
+// the same timeout (a slow resolver is abandoned, never waited for). Ends at the earlier of
+// `timeout` and the context. A refusal carries "connection refused" in its message on every
+// platform.
+Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::duration timeout);
+
+// A UDP socket connected to a numeric address, so only that peer's datagrams arrive.
+Dialed udpConnect(const std::string& ip, int port);
+
+Failure sendAll(const Socket& s, std::string_view bytes);
+
+struct Received {
+  size_t size = 0;
+  Failure err;  // "i/o timeout" at the deadline, the context's error when it ends first
+};
+
+// Receives one read's worth into buf, waiting until data arrives, `deadline` passes or ctx ends.
+Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t cap,
+                          Clock::time_point deadline);
+
+// Parses a numeric IPv4 or IPv6 address; false for host names.
+bool isNumericIP(const std::string& host);
+
+}  // namespace pelloran::core

@@ -1,0 +1,27 @@
+// Small text helpers shared by the parsers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelloran::core {
+
+// Blanks as the parsers see them: space, tab, CR, LF, VT, FF.
+bool isSpace(char c);
+std::string_view trim(std::string_view s);
+// Splits at runs of blanks, dropping empty fields (like Go's strings.Fields).
+std::vector<std::string_view> fields(std::string_view s);
+// Splits at every occurrence of sep, keeping empty parts (like Go's strings.Split).
+std::vector<std::string_view> split(std::string_view s, char sep);
+std::string toLower(std::string_view s);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+bool contains(std::string_view s, std::string_view part);
+// A decimal integer: an optional sign, then one or more ASCII digits, nothing else.
+// Empty when malformed or out of range.
+std::optional<std::int64_t> parseInt(std::string_view s);
+
+}  // namespace pelloran::core

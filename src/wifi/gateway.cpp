@@ -1,0 +1,183 @@
+#include "wifi/gateway.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "core/channel.h"
+#include "core/net.h"
+#include "core/text.h"
+
+namespace pelloran::wifi {
+
+using core::Clock;
+using core::Context;
+
+// ---- the probe ----
+
+GatewayResult gatewayProbe(const Context& ctx) {
+  auto [budget, release] = core::withTimeout(ctx, kGatewayBudget);
+  GatewayResult out;
+  out.ip = defaultGatewayIP(budget);
+  if (out.ip.empty()) return out;  // no gateway: 0 % loss, not 100
+  const PingResult p = isSandboxed() ? tcpGatewayProbe(budget, out.ip) : pingHost(budget, out.ip);
+  out.pingMs = p.ms;
+  out.lossPct = p.lossPct;
+  return out;
+}
+
+bool isSandboxed() {
+  const char* v = std::getenv("APP_SANDBOX_CONTAINER_ID");
+  return v != nullptr && *v != '\0';
+}
+
+PingResult tcpGatewayProbe(const Context& ctx, const std::string& ip) {
+  std::vector<std::int64_t> rtts;
+  std::int64_t losses = 0;
+  for (int slot = 0; slot < kTcpAttempts; ++slot) {
+    if (ctx.done()) {
+      ++losses;
+      break;
+    }
+    if (slot > 0 && !core::sleepFor(ctx, kTcpAttemptPause)) {
+      ++losses;  // the budget ran out during the pause: this slot is lost unprobed
+      continue;
+    }
+    const TcpAttempt a = tcpProbeOnce(ctx, ip, kGatewayTcpPorts);
+    if (a.ok) rtts.push_back(a.rtt);
+    else ++losses;
+  }
+  if (rtts.empty()) return {0, 100};
+  return {median(rtts), losses * 100 / kTcpAttempts};
+}
+
+TcpAttempt tcpProbeOnce(const Context& ctx, const std::string& ip,
+                        const std::vector<std::int64_t>& ports) {
+  if (ports.empty()) return {};
+  auto [attempt, cancel] = core::withTimeout(ctx, kTcpAttemptLimit);
+  // Capacity for every worker, so none ever waits to send after we stop listening.
+  auto results = core::makeChannel<TcpAttempt>(ports.size());
+  for (const std::int64_t port : ports) {
+    // Abandoned once the first answer arrives: the worker owns copies of all it touches.
+    std::thread([results, attempt = attempt, ip, port] {
+      const auto start = Clock::now();
+      const core::Dialed d = core::tcpConnect(attempt, ip, static_cast<int>(port),
+                                              kTcpAttemptLimit);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      // A refusal is an answer too. A sub-millisecond answer counts as 1 ms, as ping reports
+      // time<1ms, so a fast gateway is never mistaken for one that did not reply.
+      if (!d.err || isConnRefused(d.err)) results->trySend({std::max<std::int64_t>(ms, 1), true});
+      else results->trySend({});
+    }).detach();
+  }
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const auto r = results->receive(attempt);
+    if (!r) return {};
+    if (r->ok) return *r;
+  }
+  return {};
+}
+
+bool isConnRefused(const core::Failure& err) {
+  return err && core::contains(err->message, "connection refused");
+}
+
+std::int64_t median(const std::vector<std::int64_t>& values) {
+  if (values.empty()) return 0;
+  std::vector<std::int64_t> v = values;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  if (n % 2 == 1) return v[n / 2];
+  return (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool isIPv4(std::string_view s) {
+  const auto parts = core::split(s, '.');
+  if (parts.size() != 4) return false;
+  for (auto p : parts) {
+    const auto n = core::parseInt(p);
+    if (!n || *n < 0 || *n > 255) return false;
+  }
+  return true;
+}
+
+core::CommandResult runHiddenForOutput(const Context& ctx, const std::string& name,
+                                       const std::vector<std::string>& args) {
+  return core::runCommand(ctx, name, args, {.mergeStderr = true, .hideWindow = true});
+}
+
+// ---- parsers ----
+
+std::string parseRouteOutputWindows(std::string_view text) {
+  for (auto line : core::split(text, '\n')) {
+    const auto f = core::fields(line);
+    if (f.size() >= 5 && f[0] == "0.0.0.0" && f[1] == "0.0.0.0" && isIPv4(f[2]))
+      return std::string(f[2]);
+  }
+  return {};
+}
+
+PingResult parsePingOutputWindows(std::string_view text) {
+  static const RE2 timePattern(R"(time[=<](\d+)ms)");
+  static const RE2 lossPattern(R"(\((\d+)%\s+loss\))");
+  std::vector<std::int64_t> times;
+  re2::StringPiece rest(text.data(), text.size());
+  std::string digits;
+  while (RE2::FindAndConsume(&rest, timePattern, &digits))
+    if (auto n = core::parseInt(digits)) times.push_back(*n);
+
+  PingResult r{median(times), 100};
+  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits))
+    if (auto n = core::parseInt(digits)) r.lossPct = *n;
+  return r;
+}
+
+std::string parseProcNetRoute(std::string_view text) {
+  constexpr unsigned long kUpGateway = 0x1 | 0x2;  // RTF_UP | RTF_GATEWAY
+  std::string best;
+  long long bestMetric = 0;
+  for (auto line : core::split(text, '\n')) {
+    const auto f = core::fields(line);
+    if (f.size() < 8 || f[0] == "Iface") continue;
+    const auto hex = [](std::string_view s, unsigned long& v) {
+      if (s.empty() || s.size() > 8) return false;
+      char* end = nullptr;
+      const std::string tmp(s);
+      v = std::strtoul(tmp.c_str(), &end, 16);
+      return end && *end == '\0';
+    };
+    unsigned long dest = 1, gw = 0, flags = 0, mask = 1;
+    if (!hex(f[1], dest) || !hex(f[2], gw) || !hex(f[3], flags) || !hex(f[7], mask)) continue;
+    const auto metric = core::parseInt(f[6]);
+    if (dest != 0 || mask != 0 || (flags & kUpGateway) != kUpGateway || gw == 0 || !metric)
+      continue;
+    if (!best.empty() && *metric >= bestMetric) continue;
+    // The kernel prints the network-order address as a host-order (little-endian) word.
+    best = std::to_string(gw & 0xff) + "." + std::to_string((gw >> 8) & 0xff) + "." +
+           std::to_string((gw >> 16) & 0xff) + "." + std::to_string((gw >> 24) & 0xff);
+    bestMetric = *metric;
+  }
+  return best;
+}
+
+PingResult parsePingOutputLinux(std::string_view text) {
+  static const RE2 timePattern(R"(time=(\d+(?:\.\d+)?) ms)");
+  static const RE2 lossPattern(R"((\d+)(?:\.\d+)?% packet loss)");
+  std::vector<std::int64_t> times;
+  re2::StringPiece rest(text.data(), text.size());
+  double t = 0;
+  while (RE2::FindAndConsume(&rest, timePattern, &t))
+    times.push_back(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(t))));
+
+  PingResult r{median(times), 100};
+  std::string digits;
+  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits))
+    if (auto n = core::parseInt(digits)) r.lossPct = *n;
+  return r;
+}
+
+}  // namespace pelloran::wifi

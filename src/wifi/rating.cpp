@@ -1,0 +1,119 @@
+#include <cstdio>
+
+#include "wifi/wifi.h"
+
+namespace pelloran::wifi {
+namespace {
+
+constexpr const char* kNotConnectedHeadline = "Not connected to WiFi";
+constexpr const char* kNotConnectedDetail =
+    "You're on a wired connection or no WiFi adapter is available.";
+constexpr const char* kExcellentWithGateway =
+    "Signal is strong (%lld dBm), router responds in %lld ms, no packet loss.";
+constexpr const char* kExcellentNoGateway =
+    "Signal is strong (%lld dBm). Your Wi-Fi link is in great shape.";
+constexpr const char* kSignalSentence =
+    "Signal is %s (%lld dBm). Walking closer to your router may help.";
+constexpr const char* kLatencySentence =
+    "Router takes %lld ms to respond \u2014 your WiFi link is slow or congested.";
+constexpr const char* kLossSentence =
+    "%lld%% of probes to the router are being lost \u2014 packets are dropping over the air.";
+
+template <class... Args>
+std::string format(const char* fmt, Args... args) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+long long ll(std::int64_t v) { return static_cast<long long>(v); }
+
+}  // namespace
+
+Rating Rate(Sample s) {
+  if (!s.Connected) return {TierPoor, kNotConnectedHeadline, kNotConnectedDetail, 0};
+  const std::int64_t signal = rateRSSI(s.RSSIdBm);
+  const bool answered = !s.GatewayIP.empty() && s.GatewayPingMs > 0;
+  std::int64_t latency = 0, loss = 0, tier = signal;
+  if (answered) {
+    latency = ratePing(s.GatewayPingMs);
+    loss = rateLoss(s.GatewayLossPct);
+    tier = minTier({signal, latency, loss});
+  }
+  return {tier, headlineFor(tier), detailFor(s, tier, answered, signal, latency, loss),
+          barsFor(tier)};
+}
+
+std::string detailFor(const Sample& s, std::int64_t tier, bool gatewayAnswered,
+                      std::int64_t signalTier, std::int64_t latencyTier, std::int64_t lossTier) {
+  if (tier == TierExcellent) {
+    if (gatewayAnswered) return format(kExcellentWithGateway, ll(s.RSSIdBm), ll(s.GatewayPingMs));
+    return format(kExcellentNoGateway, ll(s.RSSIdBm));
+  }
+  const std::string signalSentence =
+      format(kSignalSentence, signalAdjective(signalTier).c_str(), ll(s.RSSIdBm));
+  if (!gatewayAnswered) return signalSentence;
+  // Ties go to the signal, then to the latency.
+  const std::int64_t weakest = minTier({signalTier, latencyTier, lossTier});
+  if (signalTier == weakest) return signalSentence;
+  if (latencyTier == weakest) return format(kLatencySentence, ll(s.GatewayPingMs));
+  return format(kLossSentence, ll(s.GatewayLossPct));
+}
+
+std::int64_t rateRSSI(std::int64_t dBm) {
+  if (dBm == 0) return TierPoor;  // not measured
+  if (dBm >= -50) return TierExcellent;
+  if (dBm >= -65) return TierGood;
+  if (dBm >= -75) return TierUsable;
+  return TierPoor;
+}
+
+std::int64_t ratePing(std::int64_t ms) {
+  if (ms == 0) return TierPoor;  // no reply
+  if (ms < 5) return TierExcellent;
+  if (ms < 15) return TierGood;
+  if (ms < 50) return TierUsable;
+  return TierPoor;
+}
+
+std::int64_t rateLoss(std::int64_t pct) {
+  if (pct == 0) return TierExcellent;
+  if (pct <= 2) return TierGood;
+  if (pct <= 10) return TierUsable;
+  return TierPoor;
+}
+
+std::int64_t minTier(std::initializer_list<std::int64_t> tiers) {
+  std::int64_t m = TierExcellent;
+  for (auto t : tiers)
+    if (t < m) m = t;
+  return m;
+}
+
+std::string headlineFor(std::int64_t tier) {
+  switch (tier) {
+    case TierExcellent: return "Excellent \u2014 you're in a great spot";
+    case TierGood: return "Good \u2014 fine for video calls and streaming";
+    case TierUsable: return "Usable, but you may notice buffering";
+    default: return "Poor \u2014 try moving closer to your router";
+  }
+}
+
+std::int64_t barsFor(std::int64_t tier) {
+  switch (tier) {
+    case TierExcellent: return 4;
+    case TierGood: return 3;
+    case TierUsable: return 2;
+    default: return 1;
+  }
+}
+
+std::string signalAdjective(std::int64_t tier) {
+  switch (tier) {
+    case TierGood: return "solid";
+    case TierUsable: return "moderate";
+    default: return "weak";
+  }
+}
+
+}  // namespace pelloran::wifi

@@ -1,0 +1,64 @@
+// One reading of the Wi-Fi link and the default gateway, and its rating for people.
+#pragma once
+
+#include <chrono>
+#include <initializer_list>
+#include <cstdint>
+#include <string>
+
+namespace pelloran::wifi {
+
+// The location-permission state a reading was taken under.
+using LocationStatus = std::int64_t;
+inline constexpr LocationStatus LocationGranted = 0;
+inline constexpr LocationStatus LocationNotDetermined = 1;
+inline constexpr LocationStatus LocationDenied = 2;
+inline constexpr LocationStatus LocationUnknown = 3;  // stands for any value but 0, 1 and 2
+
+// Zero or empty means "not measured", except GatewayLossPct (0 = no loss) and APsOnChannel
+// (0 = no other network).
+struct Sample {
+  std::chrono::system_clock::time_point Time;
+  bool Connected = false;
+  std::string SSID;   // at most 32 bytes, as broadcast
+  std::string BSSID;  // "aa:bb:cc:dd:ee:ff"
+  std::int64_t RSSIdBm = 0;
+  std::int64_t LinkSpeedMbps = 0;
+  std::int64_t Channel = 0;
+  std::string Band;  // "2.4 GHz", "5 GHz", "6 GHz"
+  std::string GatewayIP;
+  std::int64_t GatewayPingMs = 0;
+  std::int64_t GatewayLossPct = 0;
+  std::int64_t APsOnChannel = 0;
+  wifi::LocationStatus LocationStatus = LocationGranted;
+  std::int64_t LocationStatusRaw = 0;
+};
+
+// ---- rating ----
+
+inline constexpr std::int64_t TierPoor = 0;
+inline constexpr std::int64_t TierUsable = 1;
+inline constexpr std::int64_t TierGood = 2;
+inline constexpr std::int64_t TierExcellent = 3;
+
+struct Rating {
+  std::int64_t Tier = TierPoor;
+  std::string Headline;
+  std::string Detail;
+  std::int64_t Bars = 0;  // Tier + 1; 0 when not connected
+};
+
+// Pure: reads only the sample.
+Rating Rate(Sample s);
+
+std::string detailFor(const Sample& s, std::int64_t tier, bool gatewayAnswered,
+                      std::int64_t signalTier, std::int64_t latencyTier, std::int64_t lossTier);
+std::int64_t rateRSSI(std::int64_t dBm);
+std::int64_t ratePing(std::int64_t ms);
+std::int64_t rateLoss(std::int64_t pct);
+std::int64_t minTier(std::initializer_list<std::int64_t> tiers);
+std::string headlineFor(std::int64_t tier);
+std::int64_t barsFor(std::int64_t tier);
+std::string signalAdjective(std::int64_t tier);
+
+}  // namespace pelloran::wifi

@@ -1,0 +1,81 @@
+#include "core/net.h"
+
+#include <gtest/gtest.h>
+
+#include "support/listeners.h"
+#include "support/sandbox.h"
+
+namespace pelloran::core {
+namespace {
+
+using namespace std::chrono_literals;
+using pelloran::testing::Listener;
+
+TEST(JoinHostPort, BracketsIPv6) {
+  EXPECT_EQ(joinHostPort("10.0.0.1", 80), "10.0.0.1:80");
+  EXPECT_EQ(joinHostPort("fe80::1", 443), "[fe80::1]:443");
+}
+
+TEST(TcpConnect, ConnectsToAListener) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener l = Listener::open("127.0.0.1", 0);
+  const auto d = tcpConnect(Context::background(), "127.0.0.1", l.port(), 1s);
+  EXPECT_FALSE(d.err) << d.err->message;
+  EXPECT_TRUE(d.socket.valid());
+}
+
+TEST(TcpConnect, RefusalSaysConnectionRefused) {
+  PELLORAN_REQUIRE_SEALED();
+  const int port = Listener::unusedPort();
+  const auto d = tcpConnect(Context::background(), "127.0.0.1", port, 1s);
+  ASSERT_TRUE(d.err);
+  EXPECT_EQ(d.err->message, "dial tcp 127.0.0.1:" + std::to_string(port) + ": connection refused");
+}
+
+TEST(TcpConnect, SilentPortTimesOutAtTheTimeout) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener l = Listener::silent("127.0.0.1");
+  const auto start = Clock::now();
+  const auto d = tcpConnect(Context::background(), "127.0.0.1", l.port(), 200ms);
+  const auto took = Clock::now() - start;
+  ASSERT_TRUE(d.err);
+  EXPECT_NE(d.err->message.find("i/o timeout"), std::string::npos) << d.err->message;
+  EXPECT_GE(took, 200ms);
+  EXPECT_LT(took, 2s);
+}
+
+TEST(TcpConnect, CancellationEndsAConnectInProgress) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener l = Listener::silent("127.0.0.1");
+  auto [ctx, cancel] = withTimeout(Context::background(), 100ms);
+  const auto start = Clock::now();
+  const auto d = tcpConnect(ctx, "127.0.0.1", l.port(), 10s);
+  ASSERT_TRUE(d.err);
+  EXPECT_NE(d.err->message.find(kDeadlineExceeded), std::string::npos) << d.err->message;
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(TcpConnect, HostNamesResolveWithinTheTimeout) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener l = Listener::open("127.0.0.1", 0);
+  const auto d = tcpConnect(Context::background(), "localhost", l.port(), 2s);
+  EXPECT_FALSE(d.err) << d.err->message;
+}
+
+TEST(Udp, ReceiveEndsAtItsDeadline) {
+  PELLORAN_REQUIRE_SEALED();
+  auto d = udpConnect("127.0.0.1", Listener::unusedPort());
+  ASSERT_FALSE(d.err);
+  char buf[16];
+  const auto start = Clock::now();
+  const auto r = recvWithDeadline(Context::background(), d.socket, buf, sizeof buf,
+                                  Clock::now() + 100ms);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->message, "read: i/o timeout");
+  EXPECT_GE(Clock::now() - start, 100ms);
+}
+
+TEST(Udp, RejectsHostNames) { EXPECT_TRUE(udpConnect("localhost", 53).err); }
+
+}  // namespace
+}  // namespace pelloran::core

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "wifi/gateway.h"
+
+namespace pelloran::wifi {
+namespace {
+
+std::string crlf(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+const std::string kRouteHeader = crlf({
+    "===========================================================================",
+    "Interface List",
+    " 12...a4 c3 f0 85 2e 19 ......Intel(R) Wi-Fi 6 AX201 160MHz",
+    "  1...........................Software Loopback Interface 1",
+    "===========================================================================",
+    "",
+    "IPv4 Route Table",
+    "===========================================================================",
+    "Active Routes:",
+    "Network Destination        Netmask          Gateway       Interface  Metric",
+});
+const std::string kRouteFooter = crlf({
+    "===========================================================================",
+    "Persistent Routes:",
+    "  Network Address          Netmask  Gateway Address  Metric",
+    "          0.0.0.0          0.0.0.0      10.9.9.9  Default",
+    "===========================================================================",
+    "",
+    "IPv6 Route Table",
+    "===========================================================================",
+    "Active Routes:",
+    "  None",
+});
+
+TEST(RouteParser, FindsTheDefaultGateway) {
+  struct Case {
+    const char* name;
+    std::string active;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"one route", crlf({"          0.0.0.0          0.0.0.0      192.168.1.1   192.168.1.23     35"}),
+       "192.168.1.1"},
+      {"on-link skipped, later gateway taken",
+       crlf({"          0.0.0.0          0.0.0.0         On-link       10.8.0.2    281",
+             "          0.0.0.0          0.0.0.0      192.168.0.1   192.168.0.14     50"}),
+       "192.168.0.1"},
+      {"first of two wins",
+       crlf({"          0.0.0.0          0.0.0.0       172.16.0.1    172.16.0.20     25",
+             "          0.0.0.0          0.0.0.0      192.168.1.1   192.168.1.23     35"}),
+       "172.16.0.1"},
+      {"no active default route: the four-field persistent line is skipped", "", ""},
+      {"bad address", crlf({"          0.0.0.0          0.0.0.0      192.168.1.256  192.168.1.23  35"}),
+       ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parseRouteOutputWindows(kRouteHeader + c.active + kRouteFooter), c.want) << c.name;
+  EXPECT_EQ(parseRouteOutputWindows(""), "");
+}
+
+TEST(PingParser, WindowsRepliesAndSummary) {
+  const std::string head = crlf({"", "Pinging 192.168.1.1 with 32 bytes of data:"});
+  const std::string stats = "\r\nPing statistics for 192.168.1.1:\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    PingResult want;
+  };
+  const Case cases[] = {
+      {"five replies",
+       head +
+           crlf({"Reply from 192.168.1.1: bytes=32 time=1ms TTL=64",
+                 "Reply from 192.168.1.1: bytes=32 time=2ms TTL=64",
+                 "Reply from 192.168.1.1: bytes=32 time=3ms TTL=64",
+                 "Reply from 192.168.1.1: bytes=32 time=4ms TTL=64",
+                 "Reply from 192.168.1.1: bytes=32 time=5ms TTL=64"}) +
+           stats +
+           crlf({"    Packets: Sent = 5, Received = 5, Lost = 0 (0% loss),",
+                 "Approximate round trip times in milli-seconds:",
+                 "    Minimum = 1ms, Maximum = 5ms, Average = 3ms"}),
+       {3, 0}},
+      {"two replies, three timed out",
+       head +
+           crlf({"Reply from 192.168.1.1: bytes=32 time=2ms TTL=64", "Request timed out.",
+                 "Reply from 192.168.1.1: bytes=32 time=4ms TTL=64", "Request timed out.",
+                 "Request timed out."}) +
+           stats + crlf({"    Packets: Sent = 5, Received = 2, Lost = 3 (60% loss),"}),
+       {3, 60}},
+      {"sub-millisecond replies count as 1 ms, even pair truncates",
+       head +
+           crlf({"Reply from 192.168.1.1: bytes=32 time<1ms TTL=64",
+                 "Reply from 192.168.1.1: bytes=32 time=2ms TTL=64"}),
+       {1, 100}},
+      {"all timed out",
+       head + crlf({"Request timed out.", "Request timed out.", "Request timed out.",
+                    "Request timed out.", "Request timed out."}) +
+           stats + crlf({"    Packets: Sent = 5, Received = 0, Lost = 5 (100% loss),"}),
+       {0, 100}},
+      {"another display language matches nothing",
+       crlf({"", "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr 192.168.1.1 mit 32 Bytes Daten:",
+             "Antwort von 192.168.1.1: Bytes=32 Zeit=2ms TTL=64",
+             "Antwort von 192.168.1.1: Bytes=32 Zeit<1ms TTL=64", "",
+             "Ping-Statistik f\xc3\xbcr 192.168.1.1:",
+             "    Pakete: Gesendet = 5, Empfangen = 5, Verloren = 0", "    (0% Verlust),"}),
+       {0, 100}},
+      {"unparseably large time skipped",
+       head + crlf({"Reply from 192.168.1.1: bytes=32 time=99999999999999999999ms TTL=64",
+                    "Reply from 192.168.1.1: bytes=32 time=7ms TTL=64"}) +
+           stats + crlf({"    Packets: Sent = 2, Received = 2, Lost = 0 (0% loss),"}),
+       {7, 0}},
+      {"nothing printed", "", {0, 100}},
+  };
+  for (const auto& c : cases) {
+    const PingResult got = parsePingOutputWindows(c.text);
+    EXPECT_EQ(got.ms, c.want.ms) << c.name;
+    EXPECT_EQ(got.lossPct, c.want.lossPct) << c.name;
+  }
+}
+
+TEST(PingParser, LinuxIputilsOutput) {
+  const std::string head = "PING 10.77.0.1 (10.77.0.1) 56(84) bytes of data.\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    PingResult want;
+  };
+  const Case cases[] = {
+      {"fractions round up, sub-millisecond is 1",
+       head +
+           "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=0.045 ms\n"
+           "64 bytes from 10.77.0.1: icmp_seq=2 ttl=64 time=2.10 ms\n"
+           "64 bytes from 10.77.0.1: icmp_seq=3 ttl=64 time=3 ms\n"
+           "64 bytes from 10.77.0.1: icmp_seq=4 ttl=64 time=0.050 ms\n"
+           "64 bytes from 10.77.0.1: icmp_seq=5 ttl=64 time=12.9 ms\n\n"
+           "--- 10.77.0.1 ping statistics ---\n"
+           "5 packets transmitted, 5 received, 0% packet loss, time 812ms\n"
+           "rtt min/avg/max/mdev = 0.045/3.619/12.900/4.797 ms\n",
+       {3, 0}},
+      {"unreachable with errors",
+       head +
+           "From 10.77.0.2 icmp_seq=1 Destination Host Unreachable\n\n"
+           "--- 10.77.0.1 ping statistics ---\n"
+           "5 packets transmitted, 0 received, +5 errors, 100% packet loss, time 830ms\n",
+       {0, 100}},
+      {"fractional loss truncates",
+       head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=1.00 ms\n"
+              "3 packets transmitted, 1 received, 66.6667% packet loss, time 402ms\n",
+       {1, 66}},
+      {"stopped before the summary", head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=4.2 ms\n",
+       {5, 100}},
+  };
+  for (const auto& c : cases) {
+    const PingResult got = parsePingOutputLinux(c.text);
+    EXPECT_EQ(got.ms, c.want.ms) << c.name;
+    EXPECT_EQ(got.lossPct, c.want.lossPct) << c.name;
+  }
+}
+
+TEST(ProcNetRoute, LowestMetricDefaultRouteThatIsUp) {
+  const std::string header =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  struct Case {
+    const char* name;
+    std::string rows;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"lowest metric wins",
+       "wlp2s0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+       "enp0s31f6\t00000000\tFE01A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+       "wlp2s0\t0001A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n",
+       "192.168.1.254"},
+      {"route that is down is ignored",
+       "eth0\t00000000\t01004D0A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+       "eth1\t00000000\t0101A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n",
+       "192.168.1.1"},
+      {"no default route", "wlp2s0\t0001A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n", ""},
+      {"malformed rows", "eth0\tzz\t0101A8C0\t0003\t0\t0\t0\t00000000\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseProcNetRoute(header + c.rows), c.want) << c.name;
+}
+
+TEST(IsIPv4, DottedQuadRule) {
+  struct Case {
+    const char* in;
+    bool want;
+  };
+  const Case cases[] = {
+      {"192.168.1.1", true}, {"0.0.0.0", true},   {"010.1.1.1", true}, {"+1.2.3.4", true},
+      {"1.2.3.256", false},  {"1.2.3", false},    {"1.2.3.4.5", false}, {"1..3.4", false},
+      {"-1.2.3.4", false},   {"On-link", false},  {"", false},         {"1.2.3.4 ", false},
+      {"a.b.c.d", false},    {"::1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isIPv4(c.in), c.want) << c.in;
+}
+
+TEST(Median, IntegerMedianOfACopy) {
+  struct Case {
+    std::vector<std::int64_t> in;
+    std::int64_t want;
+  };
+  const Case cases[] = {
+      {{}, 0}, {{7}, 7}, {{5, 1, 3}, 3}, {{1, 2}, 1}, {{4, 2}, 3}, {{-3, -2}, -2}, {{9, 1, 8, 2}, 5},
+  };
+  for (const auto& c : cases) {
+    const auto copy = c.in;
+    EXPECT_EQ(median(c.in), c.want);
+    EXPECT_EQ(c.in, copy);
+  }
+}
+
+TEST(IsConnRefused, LooksForTheWords) {
+  EXPECT_FALSE(isConnRefused(std::nullopt));
+  EXPECT_TRUE(isConnRefused(core::Error{"dial tcp 10.0.0.1:80: connection refused"}));
+  EXPECT_FALSE(isConnRefused(core::Error{"dial tcp 10.0.0.1:80: i/o timeout"}));
+}
+
+}  // namespace
+}  // namespace pelloran::wifi

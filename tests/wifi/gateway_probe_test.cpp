@@ -1,0 +1,191 @@
+// The TCP probe against real listeners in a sealed namespace, and the whole probe inside the
+// home/router topology of scripts/netns-topology.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/listeners.h"
+#include "support/sandbox.h"
+#include "wifi/gateway.h"
+
+namespace pelloran::wifi {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Clock;
+using core::Context;
+using pelloran::testing::Listener;
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+class SandboxVar {
+ public:
+  explicit SandboxVar(const char* value) {
+#ifdef _WIN32
+    _putenv_s("APP_SANDBOX_CONTAINER_ID", value);
+#else
+    setenv("APP_SANDBOX_CONTAINER_ID", value, 1);
+#endif
+  }
+  ~SandboxVar() {
+#ifdef _WIN32
+    _putenv_s("APP_SANDBOX_CONTAINER_ID", "");
+#else
+    unsetenv("APP_SANDBOX_CONTAINER_ID");
+#endif
+  }
+};
+
+TEST(IsSandboxed, ReadsTheVariableEachTime) {
+  {
+    SandboxVar v("container-7");
+    EXPECT_TRUE(isSandboxed());
+  }
+  EXPECT_FALSE(isSandboxed());
+  SandboxVar empty("");
+  EXPECT_FALSE(isSandboxed());
+}
+
+TEST(TcpProbeOnce, NoPortsNoAnswer) {
+  const TcpAttempt a = tcpProbeOnce(Context::background(), kLoopback, {});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.rtt, 0);
+}
+
+TEST(TcpProbeOnce, FirstAnswerWinsOverASilentPort) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener silent = Listener::silent(kLoopback);
+  Listener open = Listener::open(kLoopback, 0);
+  const auto start = Clock::now();
+  const TcpAttempt a = tcpProbeOnce(Context::background(), kLoopback, {silent.port(), open.port()});
+  EXPECT_TRUE(a.ok);
+  EXPECT_GE(a.rtt, 1);
+  EXPECT_LT(Clock::now() - start, kTcpAttemptLimit);  // did not wait for the silent port
+}
+
+TEST(TcpProbeOnce, SilentPortsGiveNoAnswerAtTheAttemptLimit) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener a = Listener::silent(kLoopback), b = Listener::silent(kLoopback);
+  const auto start = Clock::now();
+  const TcpAttempt r = tcpProbeOnce(Context::background(), kLoopback, {a.port(), b.port()});
+  const auto took = Clock::now() - start;
+  EXPECT_FALSE(r.ok);
+  EXPECT_GE(took, kTcpAttemptLimit);
+  EXPECT_LT(took, kTcpAttemptLimit + 500ms);
+}
+
+// The gateway ports (80, 443, 53) are free to bind: each test has its own namespace.
+TEST(TcpGatewayProbe, OpenPortAnswersEveryAttempt) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener web = Listener::open(kLoopback, 443);
+  const PingResult r = tcpGatewayProbe(Context::background(), kLoopback);
+  EXPECT_GE(r.ms, 1);
+  EXPECT_EQ(r.lossPct, 0);
+}
+
+TEST(TcpGatewayProbe, RefusalsCountAsAnswers) {
+  PELLORAN_REQUIRE_SEALED();
+  const PingResult r = tcpGatewayProbe(Context::background(), kLoopback);
+  EXPECT_GE(r.ms, 1);
+  EXPECT_LT(r.ms, 100);
+  EXPECT_EQ(r.lossPct, 0);
+}
+
+TEST(TcpGatewayProbe, SilentGatewayIsFullLossWithinTheBudget) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener a = Listener::silent(kLoopback, 80), b = Listener::silent(kLoopback, 443),
+           c = Listener::silent(kLoopback, 53);
+  auto [budget, release] = core::withTimeout(Context::background(), kGatewayBudget);
+  const auto start = Clock::now();
+  const PingResult r = tcpGatewayProbe(budget, kLoopback);
+  EXPECT_LT(Clock::now() - start, kGatewayBudget + 200ms);
+  EXPECT_EQ(r.ms, 0);
+  EXPECT_EQ(r.lossPct, 100);
+}
+
+TEST(TcpGatewayProbe, BudgetEndingInFirstAttemptLosesTwoSlots) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener a = Listener::silent(kLoopback, 80), b = Listener::silent(kLoopback, 443),
+           c = Listener::silent(kLoopback, 53);
+  auto [budget, release] = core::withTimeout(Context::background(), 250ms);
+  const auto start = Clock::now();
+  const PingResult r = tcpGatewayProbe(budget, kLoopback);
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_EQ(r.ms, 0);
+  EXPECT_EQ(r.lossPct, 100);
+}
+
+TEST(TcpGatewayProbe, BudgetEndingInThePauseKeepsTheFirstAnswer) {
+  PELLORAN_REQUIRE_SEALED();
+  auto [budget, release] = core::withTimeout(Context::background(), 60ms);
+  const PingResult r = tcpGatewayProbe(budget, kLoopback);  // refusals answer at once
+  EXPECT_GE(r.ms, 1);
+  EXPECT_EQ(r.lossPct, 66);
+}
+
+TEST(GatewayProbe, EndedContextFindsNoGateway) {
+  auto [ctx, cancel] = core::withCancel(Context::background());
+  cancel();
+  const GatewayResult g = gatewayProbe(ctx);
+  EXPECT_EQ(g.ip, "");
+  EXPECT_EQ(g.pingMs, 0);
+  EXPECT_EQ(g.lossPct, 0);
+}
+
+TEST(GatewayProbe, NoDefaultRouteInTheSealedNamespace) {
+  PELLORAN_REQUIRE_SEALED();
+  const GatewayResult g = gatewayProbe(Context::background());
+  EXPECT_EQ(g.ip, "");
+  EXPECT_EQ(g.pingMs, 0);
+  EXPECT_EQ(g.lossPct, 0);
+}
+
+// ---- inside scripts/netns-topology ----
+
+class GatewayTopology : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pelloran::testing::inTopology(&topo_))
+      GTEST_SKIP() << "runs inside scripts/netns-topology";
+  }
+  pelloran::testing::Topology topo_;
+};
+
+TEST_F(GatewayTopology, PingMeasuresTheRouter) {
+  const GatewayResult g = gatewayProbe(Context::background());
+  EXPECT_EQ(g.ip, topo_.gatewayIP);
+  EXPECT_GE(g.pingMs, 1);
+  EXPECT_LT(g.pingMs, 50);
+  EXPECT_EQ(g.lossPct, 0);
+}
+
+TEST_F(GatewayTopology, SandboxedProbeUsesTcp) {
+  SandboxVar v("test");
+  const GatewayResult g = gatewayProbe(Context::background());  // the router refuses: an answer
+  EXPECT_EQ(g.ip, topo_.gatewayIP);
+  EXPECT_GE(g.pingMs, 1);
+  EXPECT_EQ(g.lossPct, 0);
+}
+
+// Last in this suite: they take the router away.
+TEST_F(GatewayTopology, ZzSilentRouterIsFullLossWithinTheBudget) {
+  ASSERT_EQ(pelloran::testing::run({"ip", "-n", topo_.routerNs, "addr", "flush", "dev", "veth-r"}), 0);
+  const auto start = Clock::now();
+  const GatewayResult g = gatewayProbe(Context::background());
+  const auto took = Clock::now() - start;
+  EXPECT_EQ(g.ip, topo_.gatewayIP);
+  EXPECT_EQ(g.pingMs, 0);
+  EXPECT_EQ(g.lossPct, 100);
+  EXPECT_LT(took, kGatewayBudget + 500ms);
+}
+
+TEST_F(GatewayTopology, ZzRouterGoneMeansNoGateway) {
+  ASSERT_EQ(pelloran::testing::run({"ip", "netns", "del", topo_.routerNs}), 0);
+  const GatewayResult g = gatewayProbe(Context::background());
+  EXPECT_EQ(g.ip, "");
+  EXPECT_EQ(g.pingMs, 0);
+  EXPECT_EQ(g.lossPct, 0);
+}
+
+}  // namespace
+}  // namespace pelloran::wifi
