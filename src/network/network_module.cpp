@@ -1,0 +1,2 @@
+// Anchors the library while its first files are written.
+namespace pelloran::network {}
