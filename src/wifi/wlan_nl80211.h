@@ -65,6 +65,28 @@ wlanBssEntry toBssEntry(const NlBss& bss);
 
 // ---- the kernel conversation ----
 
+// One generic-netlink socket bound to a family: a request, then its replies until the dump
+// ends, the kernel refuses, or a short time limit passes. One caller at a time.
+class GenlConversation {
+ public:
+  // Null when the family is unknown to this kernel or there is no netlink socket.
+  static std::unique_ptr<GenlConversation> open(const char* family);
+  ~GenlConversation();
+  GenlConversation(const GenlConversation&) = delete;
+  GenlConversation& operator=(const GenlConversation&) = delete;
+
+  // A dump request for cmd, carrying the 32-bit attribute attr = value unless attr is 0.
+  // False when the kernel refuses it or does not finish in time; after a time-out the
+  // conversation stays failed, since late replies would be mistaken for the next request's.
+  bool dump(std::uint8_t cmd, std::uint16_t attr, std::uint32_t value,
+            const std::function<void(nlmsghdr*)>& each);
+
+ private:
+  struct State;
+  explicit GenlConversation(std::unique_ptr<State> st);
+  std::unique_ptr<State> st_;
+};
+
 // One nl80211 conversation per client handle. Each query returns false when the kernel
 // refuses or does not answer in time.
 class Nl80211Source {
