@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_wlan.h"
+#include "support/sandbox.h"
 #include "wifi/wlan.h"
 
 namespace pelloran::wifi {
@@ -282,6 +283,39 @@ TEST(Capture, CancelledContextStillReadsTheWifi) {
   EXPECT_EQ(s.GatewayPingMs, 0);
   EXPECT_EQ(s.GatewayLossPct, 0);
   EXPECT_EQ(f.closed, 1);
+}
+
+// ---- with the real gateway probe, inside scripts/netns-topology ----
+
+class CaptureTopology : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pelloran::testing::inTopology(&topo_))
+      GTEST_SKIP() << "runs inside scripts/netns-topology";
+  }
+  pelloran::testing::Topology topo_;
+};
+
+TEST_F(CaptureTopology, NoWifiStillMeasuresTheGateway) {
+  FakeWlan f;
+  f.openResult = 1062;
+  const Sample s = captureWith(f, gatewayProbe, Context::background());
+  EXPECT_FALSE(s.Connected);
+  EXPECT_EQ(s.GatewayIP, topo_.gatewayIP);
+  EXPECT_GE(s.GatewayPingMs, 1);
+  EXPECT_EQ(s.GatewayLossPct, 0);
+}
+
+TEST_F(CaptureTopology, CancelledContextLeavesOnlyTheGatewayEmpty) {
+  FakeWlan f = healthy();
+  auto [ctx, cancel] = core::withCancel(Context::background());
+  cancel();
+  const Sample s = captureWith(f, gatewayProbe, ctx);
+  EXPECT_TRUE(s.Connected);
+  EXPECT_EQ(s.RSSIdBm, -58);
+  EXPECT_EQ(s.GatewayIP, "");
+  EXPECT_EQ(s.GatewayPingMs, 0);
+  EXPECT_EQ(s.GatewayLossPct, 0);
 }
 
 // ---- the records at their fixed offsets, written by hand rather than by the encoders ----
