@@ -146,7 +146,8 @@ std::unique_ptr<Nl80211Source> openNl80211() {
 }
 
 WlanApi& platformWlanApi() {
-  static const std::unique_ptr<WlanApi> api = makeNl80211Wlan(openNl80211);
+  // Never destroyed, like the Windows binding: a late capture can never find it gone.
+  static WlanApi* const api = makeNl80211Wlan(openNl80211).release();
   return *api;
 }
 

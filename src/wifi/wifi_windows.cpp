@@ -150,8 +150,9 @@ class WindowsWlan final : public WlanApi {
 }  // namespace
 
 WlanApi& platformWlanApi() {
-  static WindowsWlan api;  // never destroyed before the last capture: a function-local static
-  return api;
+  // Never destroyed: the binding lasts as long as the process, even past static destruction.
+  static WindowsWlan* const api = new WindowsWlan;
+  return *api;
 }
 
 }  // namespace pelloran::wifi
