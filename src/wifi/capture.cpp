@@ -1,7 +1,7 @@
 // The capture: one client handle, the connected interface, its connection and the BSS entries
 // heard around it, then the gateway probe on every path.
 #include <algorithm>
-#include <cstring>
+#include <tuple>
 
 #include "wifi/wlan.h"
 
