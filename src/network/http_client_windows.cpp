@@ -20,6 +20,21 @@ using core::Clock;
 
 constexpr DWORD kReadPiece = 256 * 1024;
 
+// Texts for the codes a transfer meets most, for systems whose winhttp.dll carries no message
+// table (Wine, for one).
+const char* knownWinhttpText(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name could not be resolved";
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return "the operation was cancelled";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "a connection with the server could not be established";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection with the server was reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server response could not be parsed";
+    case ERROR_WINHTTP_SECURE_FAILURE: return "the server's certificate is not valid";
+    default: return nullptr;
+  }
+}
+
 std::string winhttpMessage(const char* what, DWORD code) {
   wchar_t* text = nullptr;
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -33,7 +48,10 @@ std::string winhttpMessage(const char* what, DWORD code) {
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) {
     msg.pop_back();
   }
-  if (msg.empty()) msg = "error " + std::to_string(code);
+  if (msg.empty()) {
+    const char* known = knownWinhttpText(code);
+    msg = known ? known : "error " + std::to_string(code);
+  }
   return std::string(what) + ": " + msg;
 }
 
