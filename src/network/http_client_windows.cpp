@@ -1,10 +1,11 @@
 // HttpClient over WinHTTP in synchronous mode. One session per client keeps the connection pool,
-// so the upload may reuse what the download opened. A watcher thread per request closes the
-// request handle when the context ends or the overall time-out passes, which makes the blocked
-// WinHTTP call return at once.
+// so the upload may reuse what the download opened. Each request's WinHTTP limits are set to the
+// earlier of the overall time-out and the context's deadline, and a watcher thread closes the
+// request handle when the context is cancelled, which makes the blocked WinHTTP call return.
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -176,6 +177,13 @@ class WinHttpClient final : public HttpClient {
       out.err = core::Error{winhttpMessage("open request", GetLastError())};
       return out;
     }
+    // WinHTTP's own limits end a blocked call at the context's deadline even where closing the
+    // handle from the watcher does not interrupt it (Wine's synchronous reads).
+    auto limit = std::chrono::duration_cast<Clock::duration>(timeout_);
+    if (auto rem = core::remaining(ctx); rem && *rem < limit) limit = *rem;
+    const int limitMs = static_cast<int>(
+        std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(limit).count()));
+    WinHttpSetTimeouts(request, limitMs, limitMs, limitMs, limitMs);
     Watcher watcher(ctx, request, Clock::now() + timeout_);
     core::Failure failure = exchange(request, req, onStatus, onBody, &out.status);
     if (!watcher.finish()) {
@@ -183,8 +191,10 @@ class WinHttpClient final : public HttpClient {
     } else if (auto e = ctx.err()) {
       failure = e;
     } else if (watcher.timedOut()) {
-      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
-      failure = core::Error{"request timed out after " + std::to_string(secs) + "s"};
+      const auto ms = timeout_.count();
+      failure = core::Error{"request timed out after " +
+                            (ms % 1000 == 0 ? std::to_string(ms / 1000) + "s"
+                                            : std::to_string(ms) + "ms")};
     }
     out.err = failure;
     return out;

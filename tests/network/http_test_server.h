@@ -1,7 +1,11 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the throughput tests, plain or over TLS. Each
-// connection carries one request and is closed after the answer. Linux only.
+// A small HTTP/1.1 server on 127.0.0.1 for the throughput tests, plain or (Linux) over TLS.
+// Each connection carries one request and is closed after the answer.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -9,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +25,20 @@
 
 namespace pelloran::testing {
 
+#ifdef _WIN32
+using SockFd = SOCKET;
+using SSL = void;  // no TLS server on Windows
+using SSL_CTX = void;
+inline int pollFds(pollfd* p, int n, int ms) { return WSAPoll(p, static_cast<ULONG>(n), ms); }
+inline void closeSock(SockFd s) { closesocket(s); }
+constexpr int kSendFlags = 0;
+#else
+using SockFd = int;
+inline int pollFds(pollfd* p, int n, int ms) { return ::poll(p, static_cast<nfds_t>(n), ms); }
+inline void closeSock(SockFd s) { ::close(s); }
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#endif
+
 struct HttpRequestSeen {
   std::string method, target;
   std::map<std::string, std::string> headers;  // keys lower-cased
@@ -29,28 +48,38 @@ struct HttpRequestSeen {
 
 class ServerConn {
  public:
-  ServerConn(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+  ServerConn(SockFd fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
   ~ServerConn() {
+#ifndef _WIN32
     if (ssl_) {
       SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
-    ::close(fd_);
+#endif
+    closeSock(fd_);
   }
   // Waits at most timeoutMs for data; <= 0 on close, error or time-out.
   long read(char* buf, size_t cap, int timeoutMs = 5000) {
-    if (!ssl_ || SSL_pending(ssl_) == 0) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return -1;
-    }
+#ifndef _WIN32
+    if (ssl_ && SSL_pending(ssl_) > 0) return SSL_read(ssl_, buf, static_cast<int>(cap));
+#endif
+    pollfd p{fd_, POLLIN, 0};
+    if (pollFds(&p, 1, timeoutMs) <= 0) return -1;
+#ifndef _WIN32
     if (ssl_) return SSL_read(ssl_, buf, static_cast<int>(cap));
-    return ::recv(fd_, buf, cap, 0);
+#endif
+    return ::recv(fd_, buf, static_cast<int>(cap), 0);
   }
   // False when the peer went away before everything was written.
   bool write(std::string_view data) {
     while (!data.empty()) {
-      long n = ssl_ ? SSL_write(ssl_, data.data(), static_cast<int>(std::min<size_t>(data.size(), 1 << 20)))
-                    : ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      const int piece = static_cast<int>(std::min<size_t>(data.size(), 1 << 20));
+      long n = 0;
+#ifndef _WIN32
+      if (ssl_) n = SSL_write(ssl_, data.data(), piece);
+      else
+#endif
+        n = ::send(fd_, data.data(), piece, kSendFlags);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<size_t>(n));
     }
@@ -68,7 +97,7 @@ class ServerConn {
   }
 
  private:
-  int fd_;
+  SockFd fd_;
   SSL* ssl_;
 };
 
@@ -125,6 +154,13 @@ class HttpTestServer {
   // With certFile/keyFile set, speaks TLS.
   explicit HttpTestServer(Handler h, const std::string& certFile = {}, const std::string& keyFile = {})
       : handler_(std::move(h)) {
+#ifdef _WIN32
+    (void)certFile;
+    (void)keyFile;
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+#else
     if (!certFile.empty()) {
       tls_ = SSL_CTX_new(TLS_server_method());
       SSL_CTX_use_certificate_chain_file(tls_, certFile.c_str());
@@ -133,12 +169,13 @@ class HttpTestServer {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#endif
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd_, 16);
-    socklen_t len = sizeof a;
+    socklen_t len = sizeof a;  // int on Windows
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { loop(); });
@@ -146,8 +183,12 @@ class HttpTestServer {
   ~HttpTestServer() {
     stop_ = true;
     thread_.join();
-    ::close(fd_);
+    closeSock(fd_);
+#ifdef _WIN32
+    WSACleanup();
+#else
     if (tls_) SSL_CTX_free(tls_);
+#endif
   }
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -163,15 +204,21 @@ class HttpTestServer {
     std::vector<std::thread> conns;
     while (!stop_) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (pollFds(&p, 1, 20) <= 0) continue;
+#ifdef _WIN32
+      const SockFd c = ::accept(fd_, nullptr, nullptr);
+      if (c == INVALID_SOCKET) continue;
+#else
+      const SockFd c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+#endif
       conns.emplace_back([this, c] { serve(c); });
     }
     for (auto& t : conns) t.join();
   }
-  void serve(int fd) {
+  void serve(SockFd fd) {
     SSL* ssl = nullptr;
+#ifndef _WIN32
     if (tls_) {
       ssl = SSL_new(tls_);
       SSL_set_fd(ssl, fd);
@@ -181,13 +228,14 @@ class HttpTestServer {
         return;
       }
     }
+#endif
     ServerConn conn(fd, ssl);
     handler_(conn);
   }
 
   Handler handler_;
   SSL_CTX* tls_ = nullptr;
-  int fd_ = -1;
+  SockFd fd_{};
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;

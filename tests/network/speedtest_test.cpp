@@ -4,20 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "support/sandbox.h"
+
+#include "http_test_server.h"
 
 #ifdef __linux__
 #include <sched.h>
 #include <sys/mount.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "http_test_server.h"
 #endif
 
 namespace pelloran::network {
@@ -150,8 +151,6 @@ TEST(FillRandom, FillsTheWholeBuffer) {
   // 4096 zero bytes in a row from a random source would be a fault, not bad luck.
   EXPECT_NE(std::string(buf.end() - 4096, buf.end()), std::string(4096, '\0'));
 }
-
-#ifdef __linux__
 
 namespace pt = pelloran::testing;
 
@@ -297,6 +296,9 @@ TEST(SpeedLegsLocal, StalledBodyEndsAtTheDeadlineOrOnCancel) {
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->message, "context deadline exceeded");
   }
+#ifdef _WIN32
+  if (std::getenv("WINEPREFIX") == nullptr)  // Wine's WinHTTP ignores a close during a read
+#endif
   {
     auto [ctx, cancel] = core::withCancel(Context::background());
     std::thread canceller([&cancel] {
@@ -313,7 +315,9 @@ TEST(SpeedLegsLocal, StalledBodyEndsAtTheDeadlineOrOnCancel) {
     const LegResult r = detail::measureDownload(Context::background(), *quick, server.base());
     EXPECT_EQ(r.bps, 0u);
     ASSERT_TRUE(r.err);
-    EXPECT_NE(r.err->message.find("imeout"), std::string::npos) << r.err->message;
+    std::string msg = r.err->message;
+    std::transform(msg.begin(), msg.end(), msg.begin(), ::tolower);
+    EXPECT_NE(msg.find("time"), std::string::npos) << r.err->message;
   }
 }
 
@@ -332,6 +336,7 @@ TEST(SpeedLegsLocal, RefusedConnectionIsTheClientsError) {
   EXPECT_FALSE(r.err->message.empty());
 }
 
+#ifdef __linux__
 // Makes a test CA and a server certificate for 127.0.0.1 with the openssl command, then trusts
 // the CA the way the machine would: it becomes the system bundle in a private mount namespace.
 class TlsFixture {
