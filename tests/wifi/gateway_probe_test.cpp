@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "support/listeners.h"
 #include "support/sandbox.h"
@@ -181,6 +182,9 @@ TEST_F(GatewayTopology, ZzSilentRouterIsFullLossWithinTheBudget) {
 
 TEST_F(GatewayTopology, ZzRouterGoneMeansNoGateway) {
   ASSERT_EQ(pelloran::testing::run({"ip", "netns", "del", topo_.routerNs}), 0);
+  // The kernel tears the namespace (and with it our end's route) down asynchronously.
+  for (int i = 0; i < 100 && !defaultGatewayIP(Context::background()).empty(); ++i)
+    std::this_thread::sleep_for(20ms);
   const GatewayResult g = gatewayProbe(Context::background());
   EXPECT_EQ(g.ip, "");
   EXPECT_EQ(g.pingMs, 0);
