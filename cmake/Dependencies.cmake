@@ -19,6 +19,9 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
 endif()
 
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+if(NOT WIN32)
+  pkg_check_modules(LIBNL REQUIRED IMPORTED_TARGET libnl-genl-3.0)  # nl80211
+endif()
 
 if(PELLORAN_TESTS)
   find_package(GTest REQUIRED)
