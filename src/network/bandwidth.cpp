@@ -55,8 +55,13 @@ const std::unordered_map<std::string_view, std::string_view>& productTable() {
 }
 
 constexpr std::string_view kPauseable[] = {
-    "Dropbox",      "Backblaze",          "Carbonite",           "Google Drive",
-    "iCloud Drive", "Microsoft OneDrive", "Adobe Creative Cloud",
+    "Dropbox",
+    "Backblaze",
+    "Carbonite",
+    "Google Drive",
+    "iCloud Drive",
+    "Microsoft OneDrive",
+    "Adobe Creative Cloud",
 };
 
 // Lower case for matching ASCII keys: ASCII letters, plus the two letters outside ASCII whose
@@ -86,7 +91,9 @@ std::uint64_t delta(std::uint64_t before, std::uint64_t after) {
   return after < before ? 0 : after - before;
 }
 
-std::uint64_t total(const ProcessBW& p) { return p.BytesIn + p.BytesOut; }
+std::uint64_t total(const ProcessBW& p) {
+  return p.BytesIn + p.BytesOut;
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Windows: a Toolhelp32 walk of all processes, each opened for limited query access and asked
 // for its I/O counters.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <mutex>

@@ -17,7 +17,9 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 }  // namespace
 
-std::string systemProgramPath(const std::string& name) { return name; }
+std::string systemProgramPath(const std::string& name) {
+  return name;
+}
 
 std::vector<std::string> CurrentResolvers(const core::Context& ctx) {
   return resolversLinux(ctx, ResolverSources{readWholeFile, runHidden});

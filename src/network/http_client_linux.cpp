@@ -84,7 +84,8 @@ class CurlClient final : public HttpClient {
     Transfer t{easy_, &onStatus, &onBody};
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
-    for (const auto& [k, v] : req.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    for (const auto& [k, v] : req.headers)
+      headers = curl_slist_append(headers, (k + ": " + v).c_str());
     if (auto e = configure(req, headers, t, errbuf)) {
       curl_slist_free_all(headers);
       out.err = e;

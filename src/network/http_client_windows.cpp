@@ -25,14 +25,22 @@ constexpr DWORD kReadPiece = 256 * 1024;
 // table (Wine, for one).
 const char* knownWinhttpText(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name could not be resolved";
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return "the operation was cancelled";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "a connection with the server could not be established";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection with the server was reset";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server response could not be parsed";
-    case ERROR_WINHTTP_SECURE_FAILURE: return "the server's certificate is not valid";
-    default: return nullptr;
+    case ERROR_WINHTTP_TIMEOUT:
+      return "the operation timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "the server name could not be resolved";
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return "the operation was cancelled";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "a connection with the server could not be established";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "the connection with the server was reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "the server response could not be parsed";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      return "the server's certificate is not valid";
+    default:
+      return nullptr;
   }
 }
 
@@ -41,8 +49,9 @@ std::string winhttpMessage(const char* what, DWORD code) {
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
   HMODULE module = GetModuleHandleW(L"winhttp.dll");
   flags |= (code >= 12000 && code < 13000 && module) ? FORMAT_MESSAGE_FROM_HMODULE
-                                                    : FORMAT_MESSAGE_FROM_SYSTEM;
-  const DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+                                                     : FORMAT_MESSAGE_FROM_SYSTEM;
+  const DWORD n =
+      FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string msg;
   if (n > 0 && text) msg = core::narrow(std::wstring(text, n));
   if (text) LocalFree(text);
@@ -169,10 +178,9 @@ class WinHttpClient final : public HttpClient {
       out.err = core::Error{winhttpMessage("connect", GetLastError())};
       return out;
     }
-    HINTERNET request = WinHttpOpenRequest(connect.get(), core::widen(req.method).c_str(),
-                                           t.path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                           WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           t.secure ? WINHTTP_FLAG_SECURE : 0);
+    HINTERNET request = WinHttpOpenRequest(
+        connect.get(), core::widen(req.method).c_str(), t.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, t.secure ? WINHTTP_FLAG_SECURE : 0);
     if (!request) {
       out.err = core::Error{winhttpMessage("open request", GetLastError())};
       return out;
@@ -192,9 +200,9 @@ class WinHttpClient final : public HttpClient {
       failure = e;
     } else if (watcher.timedOut()) {
       const auto ms = timeout_.count();
-      failure = core::Error{"request timed out after " +
-                            (ms % 1000 == 0 ? std::to_string(ms / 1000) + "s"
-                                            : std::to_string(ms) + "ms")};
+      failure =
+          core::Error{"request timed out after " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + "s"
+                                                                   : std::to_string(ms) + "ms")};
     }
     out.err = failure;
     return out;

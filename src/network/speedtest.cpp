@@ -11,9 +11,13 @@ using core::Error;
 
 namespace {
 
-bool ok2xx(int status) { return status / 100 == 2; }
+bool ok2xx(int status) {
+  return status / 100 == 2;
+}
 
-Error httpStatusError(int status) { return Error{"HTTP " + std::to_string(status)}; }
+Error httpStatusError(int status) {
+  return Error{"HTTP " + std::to_string(status)};
+}
 
 }  // namespace
 
@@ -47,7 +51,8 @@ LegResult measureDownload(const core::Context& parent, HttpClient& client, std::
   if (!ok2xx(out.status)) return {0, httpStatusError(out.status)};
   if (out.err) return {0, out.err};
   const auto elapsed = Clock::now() - start;
-  if (elapsed <= Clock::duration::zero()) return {0, Error{"download elapsed was zero or negative"}};
+  if (elapsed <= Clock::duration::zero())
+    return {0, Error{"download elapsed was zero or negative"}};
   return {rateOf(counted, elapsed), std::nullopt};
 }
 

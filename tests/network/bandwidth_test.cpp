@@ -8,9 +8,9 @@
 #include <thread>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -53,20 +53,43 @@ TEST(FriendlyName, ProductTable) {
   }
   // Every key of the table, each with its product.
   const std::pair<const char*, const char*> keys[] = {
-      {"obs", "OBS Studio"}, {"obs64", "OBS Studio"}, {"edge", "Microsoft Edge"},
-      {"msedge", "Microsoft Edge"}, {"zoom", "Zoom"}, {"zoomus", "Zoom"}, {"slack", "Slack"},
-      {"steam", "Steam"}, {"steamservice", "Steam"}, {"teams", "Microsoft Teams"},
-      {"msteams", "Microsoft Teams"}, {"ms-teams", "Microsoft Teams"}, {"chrome", "Google Chrome"},
-      {"google chrome", "Google Chrome"}, {"icloud", "iCloud Drive"}, {"safari", "Safari"},
-      {"discord", "Discord"}, {"drivefs", "Google Drive"}, {"googledrive", "Google Drive"},
-      {"googledrivefs", "Google Drive"}, {"dropbox", "Dropbox"}, {"spotify", "Spotify"},
-      {"wuauclt", "Windows Update"}, {"trustedinstaller", "Windows Update"},
-      {"windowsupdatebox", "Windows Update"}, {"firefox", "Firefox"}, {"bzbackup", "Backblaze"},
-      {"backblaze", "Backblaze"}, {"onedrive", "Microsoft OneDrive"}, {"carbonite", "Carbonite"},
-      {"carboniteservice", "Carbonite"}, {"battle.net", "Battle.net"},
-      {"creativecloud", "Adobe Creative Cloud"}, {"creative cloud", "Adobe Creative Cloud"},
+      {"obs", "OBS Studio"},
+      {"obs64", "OBS Studio"},
+      {"edge", "Microsoft Edge"},
+      {"msedge", "Microsoft Edge"},
+      {"zoom", "Zoom"},
+      {"zoomus", "Zoom"},
+      {"slack", "Slack"},
+      {"steam", "Steam"},
+      {"steamservice", "Steam"},
+      {"teams", "Microsoft Teams"},
+      {"msteams", "Microsoft Teams"},
+      {"ms-teams", "Microsoft Teams"},
+      {"chrome", "Google Chrome"},
+      {"google chrome", "Google Chrome"},
+      {"icloud", "iCloud Drive"},
+      {"safari", "Safari"},
+      {"discord", "Discord"},
+      {"drivefs", "Google Drive"},
+      {"googledrive", "Google Drive"},
+      {"googledrivefs", "Google Drive"},
+      {"dropbox", "Dropbox"},
+      {"spotify", "Spotify"},
+      {"wuauclt", "Windows Update"},
+      {"trustedinstaller", "Windows Update"},
+      {"windowsupdatebox", "Windows Update"},
+      {"firefox", "Firefox"},
+      {"bzbackup", "Backblaze"},
+      {"backblaze", "Backblaze"},
+      {"onedrive", "Microsoft OneDrive"},
+      {"carbonite", "Carbonite"},
+      {"carboniteservice", "Carbonite"},
+      {"battle.net", "Battle.net"},
+      {"creativecloud", "Adobe Creative Cloud"},
+      {"creative cloud", "Adobe Creative Cloud"},
       {"creative cloud helper", "Adobe Creative Cloud"},
-      {"softwareupdated", "Apple Software Update"}, {"epicgameslauncher", "Epic Games Launcher"},
+      {"softwareupdated", "Apple Software Update"},
+      {"epicgameslauncher", "Epic Games Launcher"},
   };
   EXPECT_EQ(std::size(keys), 37u);
   for (const auto& [key, product] : keys) EXPECT_EQ(FriendlyName(key), product) << key;
@@ -98,7 +121,7 @@ TEST(RankProcesses, NamedBeforeUnnamedEvenWhenSmaller) {
 }
 
 TEST(RankProcesses, CutToEight) {
-  const char* named[] = {"chrome.exe", "firefox.exe", "slack.exe", "zoom.exe", "steam.exe",
+  const char* named[] = {"chrome.exe",  "firefox.exe", "slack.exe",  "zoom.exe", "steam.exe",
                          "discord.exe", "spotify.exe", "msedge.exe", "obs64.exe"};
   Snapshot first, second;
   for (int i = 0; i < 9; ++i) {  // nine named, totals 100..900
@@ -256,8 +279,8 @@ TEST(MeasureBandwidthLinux, SeesAChildWritingDuringTheWindow) {
   ASSERT_FALSE(out.err) << out.err->message;
   ASSERT_TRUE(out.result);
   const auto& top = out.result->Top;
-  const auto row = std::find_if(top.begin(), top.end(),
-                                [&](const ProcessBW& p) { return p.PID == child; });
+  const auto row =
+      std::find_if(top.begin(), top.end(), [&](const ProcessBW& p) { return p.PID == child; });
   ASSERT_NE(row, top.end());
   EXPECT_GE(row->BytesOut, kWritten);
   EXPECT_LT(row->BytesOut, kWritten + (1 << 20));

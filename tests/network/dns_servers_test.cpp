@@ -28,8 +28,12 @@ struct ScriptedRunner {
   }
 };
 
-core::CommandResult ok(std::string out) { return {std::move(out), std::nullopt}; }
-core::CommandResult failed(std::string out = "") { return {std::move(out), core::Error{"exit status 1"}}; }
+core::CommandResult ok(std::string out) {
+  return {std::move(out), std::nullopt};
+}
+core::CommandResult failed(std::string out = "") {
+  return {std::move(out), core::Error{"exit status 1"}};
+}
 
 TEST(PowershellEscape, DoublesEverySingleQuoteCharacter) {
   EXPECT_EQ(powershellEscape("Ethernet"), "Ethernet");
@@ -74,10 +78,14 @@ TEST(ResolversViaCommands, OrderOfFallbacks) {
   } cases[] = {
       {"no adapter", {failed("Ethernet")}, {}, 1},
       {"adapter prints blanks", {ok(" \r\n")}, {}, 1},
-      {"powershell lists two", {ok("Ethernet"), ok("192.168.1.1\r\n8.8.8.8\r\n")},
-       {"192.168.1.1", "8.8.8.8"}, 2},
-      {"powershell fails, netsh answers", {ok("Ethernet"), failed("1.1.1.1"), ok("x: 9.9.9.9")},
-       {"9.9.9.9"}, 3},
+      {"powershell lists two",
+       {ok("Ethernet"), ok("192.168.1.1\r\n8.8.8.8\r\n")},
+       {"192.168.1.1", "8.8.8.8"},
+       2},
+      {"powershell fails, netsh answers",
+       {ok("Ethernet"), failed("1.1.1.1"), ok("x: 9.9.9.9")},
+       {"9.9.9.9"},
+       3},
       {"both fail", {ok("Ethernet"), ok(""), failed("Servers: 1.1.1.1")}, {}, 3},
       {"netsh has nothing usable", {ok("Ethernet"), ok(""), ok("No servers\r\n")}, {}, 3},
   };
@@ -157,7 +165,8 @@ TEST(ResolversLinux, PrefersResolvedUpstreamOverTheStub) {
     core::CommandResult resolvectl;
     Strings want;
   } cases[] = {
-      {"resolved names the upstream", ok("Global:\nLink 2 (eth0): 10.0.0.1 10.0.0.2\n"),
+      {"resolved names the upstream",
+       ok("Global:\nLink 2 (eth0): 10.0.0.1 10.0.0.2\n"),
        {"10.0.0.1", "10.0.0.2"}},
       {"resolved not running", failed(), {"127.0.0.53"}},
       {"resolved knows nothing", ok("Global:\nLink 2 (eth0):\n"), {"127.0.0.53"}},
@@ -176,8 +185,8 @@ TEST(ResolversLinux, PrefersResolvedUpstreamOverTheStub) {
 
 #ifndef _WIN32
 TEST(RunHidden, StdoutOnlyFailureOnExitAndBoundedByContext) {
-  const auto r = runHidden(Context::background(),
-                           hiddenCmd("sh", {"-c", "echo out; echo err >&2"}));
+  const auto r =
+      runHidden(Context::background(), hiddenCmd("sh", {"-c", "echo out; echo err >&2"}));
   EXPECT_FALSE(r.err);
   EXPECT_EQ(r.output, "out\n");
   EXPECT_TRUE(runHidden(Context::background(), hiddenCmd("sh", {"-c", "exit 3"})).err);

@@ -29,20 +29,28 @@ namespace pelloran::testing {
 using SockFd = SOCKET;
 using SSL = void;  // no TLS server on Windows
 using SSL_CTX = void;
-inline int pollFds(pollfd* p, int n, int ms) { return WSAPoll(p, static_cast<ULONG>(n), ms); }
-inline void closeSock(SockFd s) { closesocket(s); }
+inline int pollFds(pollfd* p, int n, int ms) {
+  return WSAPoll(p, static_cast<ULONG>(n), ms);
+}
+inline void closeSock(SockFd s) {
+  closesocket(s);
+}
 constexpr int kSendFlags = 0;
 #else
 using SockFd = int;
-inline int pollFds(pollfd* p, int n, int ms) { return ::poll(p, static_cast<nfds_t>(n), ms); }
-inline void closeSock(SockFd s) { ::close(s); }
+inline int pollFds(pollfd* p, int n, int ms) {
+  return ::poll(p, static_cast<nfds_t>(n), ms);
+}
+inline void closeSock(SockFd s) {
+  ::close(s);
+}
 constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
 struct HttpRequestSeen {
   std::string method, target;
   std::map<std::string, std::string> headers;  // keys lower-cased
-  std::vector<std::string> headerOrder;       // keys lower-cased, as sent
+  std::vector<std::string> headerOrder;        // keys lower-cased, as sent
   size_t bodyBytes = 0;
 };
 
@@ -76,7 +84,8 @@ class ServerConn {
       const int piece = static_cast<int>(std::min<size_t>(data.size(), 1 << 20));
       long n = 0;
 #ifndef _WIN32
-      if (ssl_) n = SSL_write(ssl_, data.data(), piece);
+      if (ssl_)
+        n = SSL_write(ssl_, data.data(), piece);
       else
 #endif
         n = ::send(fd_, data.data(), piece, kSendFlags);
@@ -121,7 +130,8 @@ inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody) {
   req.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
   while (pos != std::string::npos && pos < head.size()) {
     const size_t next = head.find("\r\n", pos + 2);
-    const std::string h = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+    const std::string h =
+        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
     const size_t colon = h.find(':');
     if (colon != std::string::npos) {
       std::string key = h.substr(0, colon);
@@ -135,7 +145,8 @@ inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody) {
   }
   if (!readBody) return true;
   size_t want = 0;
-  if (auto it = req.headers.find("content-length"); it != req.headers.end()) want = std::stoull(it->second);
+  if (auto it = req.headers.find("content-length"); it != req.headers.end())
+    want = std::stoull(it->second);
   if (req.headers.count("expect") && !c.write("HTTP/1.1 100 Continue\r\n\r\n")) return false;
   req.bodyBytes = rest.size();
   while (req.bodyBytes < want) {
@@ -152,7 +163,8 @@ class HttpTestServer {
   using Handler = std::function<void(ServerConn&)>;
 
   // With certFile/keyFile set, speaks TLS.
-  explicit HttpTestServer(Handler h, const std::string& certFile = {}, const std::string& keyFile = {})
+  explicit HttpTestServer(Handler h, const std::string& certFile = {},
+                          const std::string& keyFile = {})
       : handler_(std::move(h)) {
 #ifdef _WIN32
     (void)certFile;
@@ -197,7 +209,9 @@ class HttpTestServer {
     return scheme + "://127.0.0.1:" + std::to_string(port_);
   }
   // Ends stalls in handlers.
-  bool stopping() const { return stop_; }
+  bool stopping() const {
+    return stop_;
+  }
 
  private:
   void loop() {

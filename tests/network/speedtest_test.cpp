@@ -106,8 +106,8 @@ TEST(MeasureUpload, RequestShapeDrainsThenChecksStatus) {
   EXPECT_EQ(ok.seen.url, "http://h/__up");
   EXPECT_EQ(ok.seen.bodySize, kTransferBytes);
   ASSERT_EQ(ok.seen.headers.size(), 2u);
-  EXPECT_EQ(ok.seen.headers[0], std::make_pair(std::string("Content-Type"),
-                                                std::string("application/octet-stream")));
+  EXPECT_EQ(ok.seen.headers[0],
+            std::make_pair(std::string("Content-Type"), std::string("application/octet-stream")));
   EXPECT_EQ(ok.seen.headers[1].first, "User-Agent");
 
   ScriptedClient refused;
@@ -244,7 +244,8 @@ TEST(SpeedLegsLocal, UploadSendsThePayloadAndDrainsARefusal) {
   EXPECT_EQ(seen.headers["content-type"], "application/octet-stream");
   EXPECT_EQ(seen.headers["user-agent"], "Kestova/network-speedtest");
   const auto pos = [&](const char* k) {
-    return std::find(seen.headerOrder.begin(), seen.headerOrder.end(), k) - seen.headerOrder.begin();
+    return std::find(seen.headerOrder.begin(), seen.headerOrder.end(), k) -
+           seen.headerOrder.begin();
   };
   EXPECT_LT(pos("content-type"), pos("user-agent"));
 }
@@ -329,8 +330,8 @@ TEST(SpeedLegsLocal, RefusedConnectionIsTheClientsError) {
     port = std::stoi(gone.base().substr(gone.base().rfind(':') + 1));
   }
   auto client = newHttpClient();
-  const LegResult r =
-      detail::measureDownload(Context::background(), *client, "http://127.0.0.1:" + std::to_string(port));
+  const LegResult r = detail::measureDownload(Context::background(), *client,
+                                              "http://127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(r.bps, 0u);
   ASSERT_TRUE(r.err);
   EXPECT_FALSE(r.err->message.empty());
@@ -350,18 +351,17 @@ class TlsFixture {
     const auto p = [&](const char* f) { return (dir / f).string(); };
     std::ofstream(p("ext.cnf")) << "subjectAltName=IP:127.0.0.1\n";
     const std::string ec = "ec", curve = "ec_paramgen_curve:prime256v1";
-    ready =
-        pt::run({"openssl", "req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-keyout",
-                 p("ca.key"), "-out", p("ca.pem"), "-days", "1", "-subj", "/CN=Pelloran Test CA"}) ==
-            0 &&
-        pt::run({"openssl", "req", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-keyout",
-                 p("srv.key"), "-out", p("srv.csr"), "-subj", "/CN=127.0.0.1"}) == 0 &&
-        pt::run({"openssl", "x509", "-req", "-in", p("srv.csr"), "-CA", p("ca.pem"), "-CAkey",
-                 p("ca.key"), "-CAcreateserial", "-out", p("srv.pem"), "-days", "1", "-extfile",
-                 p("ext.cnf")}) == 0 &&
-        pt::run({"openssl", "req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-keyout",
-                 p("rogue.key"), "-out", p("rogue.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-                 "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
+    ready = pt::run({"openssl", "req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes",
+                     "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "1", "-subj",
+                     "/CN=Pelloran Test CA"}) == 0 &&
+            pt::run({"openssl", "req", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-keyout",
+                     p("srv.key"), "-out", p("srv.csr"), "-subj", "/CN=127.0.0.1"}) == 0 &&
+            pt::run({"openssl", "x509", "-req", "-in", p("srv.csr"), "-CA", p("ca.pem"), "-CAkey",
+                     p("ca.key"), "-CAcreateserial", "-out", p("srv.pem"), "-days", "1", "-extfile",
+                     p("ext.cnf")}) == 0 &&
+            pt::run({"openssl", "req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes",
+                     "-keyout", p("rogue.key"), "-out", p("rogue.pem"), "-days", "1", "-subj",
+                     "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
   }
   ~TlsFixture() { std::filesystem::remove_all(dir); }
   std::string file(const char* f) const { return (dir / f).string(); }
@@ -389,14 +389,16 @@ TEST(SpeedLegsLocal, HttpsVerifiesAgainstTheSystemStore) {
   {
     pt::HttpTestServer server(serveDownload, tls.file("srv.pem"), tls.file("srv.key"));
     auto client = newHttpClient();
-    const LegResult r = detail::measureDownload(Context::background(), *client, server.base("https"));
+    const LegResult r =
+        detail::measureDownload(Context::background(), *client, server.base("https"));
     EXPECT_FALSE(r.err) << r.err->message;
     EXPECT_GT(r.bps, 0u);
   }
   {
     pt::HttpTestServer rogue(serveDownload, tls.file("rogue.pem"), tls.file("rogue.key"));
     auto client = newHttpClient();
-    const LegResult r = detail::measureDownload(Context::background(), *client, rogue.base("https"));
+    const LegResult r =
+        detail::measureDownload(Context::background(), *client, rogue.base("https"));
     EXPECT_EQ(r.bps, 0u);
     ASSERT_TRUE(r.err);
     EXPECT_NE(r.err->message.find("certificate"), std::string::npos) << r.err->message;
