@@ -322,6 +322,32 @@ TEST(SpeedLegsLocal, StalledBodyEndsAtTheDeadlineOrOnCancel) {
   }
 }
 
+TEST(SpeedLegsLocal, UploadReusesTheDownloadsConnection) {
+  PELLORAN_REQUIRE_SEALED();
+  std::atomic<int> connections{0}, requests{0};
+  {
+    pt::HttpTestServer server([&](pt::ServerConn& c) {
+      ++connections;
+      for (;;) {  // keep-alive: serve requests until the client closes
+        pt::HttpRequestSeen seen;
+        if (!pt::readRequest(c, seen, true)) return;
+        ++requests;
+        if (seen.method == "GET") {
+          c.write("HTTP/1.1 200 OK\r\nContent-Length: 26214400\r\n\r\n");
+          c.writeFiller(kTransferBytes);
+        } else {
+          c.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+        }
+      }
+    });
+    auto client = newHttpClient();
+    EXPECT_FALSE(detail::measureDownload(Context::background(), *client, server.base()).err);
+    EXPECT_FALSE(detail::measureUpload(Context::background(), *client, server.base()).err);
+  }
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(connections, 1);
+}
+
 TEST(SpeedLegsLocal, RefusedConnectionIsTheClientsError) {
   PELLORAN_REQUIRE_SEALED();
   int port = 0;
