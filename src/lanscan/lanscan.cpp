@@ -12,7 +12,7 @@ namespace pelloran::lanscan {
 
 std::vector<Device> Scan(const core::Context& ctx) { return platformScan(ctx); }
 
-std::string VendorForMAC(std::string_view mac) { return oui::Vendor(mac); }
+std::string VendorForMAC(std::string_view mac) { return std::string(oui::Vendor(mac)); }
 
 std::string Device::DisplayName() const {
   if (!Hostname.empty()) return Hostname;

@@ -12,8 +12,18 @@
 namespace pelloran::lanscan::oui {
 namespace {
 
-using detail::parseVendorTable;
 using detail::VendorMap;
+
+// The map points into its table, so the two are kept together.
+struct Loaded {
+  std::string text;
+  VendorMap map;
+  explicit Loaded(std::string t) : text(std::move(t)), map(detail::parseVendorTable(text)) {}
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+};
+
+
 
 // Nine comment lines ending in LF, as the generated table starts.
 const std::string kComments =
@@ -77,20 +87,20 @@ TEST(IsLocallyAdministered, SecondBitOfTheFirstOctet) {
 // ---- the reader, on small tables ----
 
 TEST(VendorTableReader, LoadsRowsQuotedAndBare) {
-  const VendorMap m = parseVendorTable(kComments +
+  const Loaded m(kComments +
                                        "00:11:32,Synology Incorporated\r\n"
                                        "3c:5a:b4,\"Google, Inc.\"\r\n"
                                        "00:1e:fc,\"JSC \"\"MASSA-K\"\"\"\r\n"
                                        "00:00:01,\"\"\"Quoted\"\" first\"\r\n");
-  ASSERT_EQ(m.size(), 4u);
-  EXPECT_EQ(m.at("00:11:32"), "Synology Incorporated");
-  EXPECT_EQ(m.at("3c:5a:b4"), "Google, Inc.");
-  EXPECT_EQ(m.at("00:1e:fc"), "JSC \"MASSA-K\"");
-  EXPECT_EQ(m.at("00:00:01"), "\"Quoted\" first");
+  ASSERT_EQ(m.map.size(), 4u);
+  EXPECT_EQ(m.map.at("00:11:32"), "Synology Incorporated");
+  EXPECT_EQ(m.map.at("3c:5a:b4"), "Google, Inc.");
+  EXPECT_EQ(m.map.at("00:1e:fc"), "JSC \"MASSA-K\"");
+  EXPECT_EQ(m.map.at("00:00:01"), "\"Quoted\" first");
 }
 
 TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
-  const VendorMap m = parseVendorTable(kComments +
+  const Loaded m(kComments +
                                        "  AA:BB:CC  ,  Upper Case Key \r\n"
                                        "00:00:02,   \r\n"              // empty name: skipped
                                        "   ,Nameless prefix\r\n"      // empty key: skipped
@@ -101,22 +111,22 @@ TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
                                        "\n"
                                        "# a comment between rows\r\n"
                                        "00:00:05,Last row without line end");
-  EXPECT_EQ(m.at("aa:bb:cc"), "Upper Case Key");
-  EXPECT_EQ(m.count("00:00:02"), 0u);
-  EXPECT_EQ(m.count(""), 0u);
-  EXPECT_EQ(m.at("00:00:03"), "No-break");
-  EXPECT_EQ(m.at("00:00:04"), "Second");
-  EXPECT_EQ(m.at("00:00:05"), "Last row without line end");
-  EXPECT_EQ(m.size(), 4u);
+  EXPECT_EQ(m.map.at("aa:bb:cc"), "Upper Case Key");
+  EXPECT_EQ(m.map.count("00:00:02"), 0u);
+  EXPECT_EQ(m.map.count(""), 0u);
+  EXPECT_EQ(m.map.at("00:00:03"), "No-break");
+  EXPECT_EQ(m.map.at("00:00:04"), "Second");
+  EXPECT_EQ(m.map.at("00:00:05"), "Last row without line end");
+  EXPECT_EQ(m.map.size(), 4u);
 }
 
 TEST(VendorTableReader, QuotedFieldsMayHoldLineEnds) {
-  const VendorMap m = parseVendorTable("00:00:01,\"Two\r\nlines\"\r\n"
+  const Loaded m("00:00:01,\"Two\r\nlines\"\r\n"
                                        "00:00:02,\"Hash\n# inside\"\n"
                                        "00:00:03,Carriage\rreturn\r\n");
-  EXPECT_EQ(m.at("00:00:01"), "Two\nlines");
-  EXPECT_EQ(m.at("00:00:02"), "Hash\n# inside");
-  EXPECT_EQ(m.at("00:00:03"), "Carriage\rreturn");
+  EXPECT_EQ(m.map.at("00:00:01"), "Two\nlines");
+  EXPECT_EQ(m.map.at("00:00:02"), "Hash\n# inside");
+  EXPECT_EQ(m.map.at("00:00:03"), "Carriage\rreturn");
 }
 
 TEST(VendorTableReader, AnyErrorLoadsNothing) {
@@ -133,29 +143,29 @@ TEST(VendorTableReader, AnyErrorLoadsNothing) {
       {"lone CR after a closing quote", "00:00:01,\"Acme\"\rx\r\n"},
       {"trailing comma", "00:00:01,Acme,\r\n"},
   };
-  ASSERT_EQ(parseVendorTable(good).size(), 1u);
+  ASSERT_EQ(Loaded(good).map.size(), 1u);
   for (const auto& [what, row] : broken) {
     // The bad row sits after a good one and before another: nothing at all is kept.
-    const VendorMap m = parseVendorTable(good + row + "00:00:09,After\r\n");
-    EXPECT_TRUE(m.empty()) << what;
+    const Loaded m(good + row + "00:00:09,After\r\n");
+    EXPECT_TRUE(m.map.empty()) << what;
   }
 }
 
 TEST(VendorTableReader, EmptyAndCommentOnlyTablesAreEmpty) {
-  EXPECT_TRUE(parseVendorTable("").empty());
-  EXPECT_TRUE(parseVendorTable(kComments).empty());
+  EXPECT_TRUE(Loaded("").map.empty());
+  EXPECT_TRUE(Loaded(kComments).map.empty());
 }
 
 TEST(VendorLookup, FromAGivenMap) {
-  const VendorMap m = parseVendorTable(kComments +
+  const Loaded m(kComments +
                                        "00:11:32,Synology Incorporated\r\n"
                                        "02:c0:8c,Local Bit Corp\r\n"
                                        "AABBCC,Never Found\r\n");
-  EXPECT_EQ(detail::lookup(m, "00-11-32-AA-BB-CC"), "Synology Incorporated");
-  EXPECT_EQ(detail::lookup(m, "02:c0:8c:00:00:01"), "");  // locally administered
+  EXPECT_EQ(detail::lookup(m.map, "00-11-32-AA-BB-CC"), "Synology Incorporated");
+  EXPECT_EQ(detail::lookup(m.map, "02:c0:8c:00:00:01"), "");  // locally administered
   // Stored as "aabbcc", a form the look-up never produces.
-  EXPECT_EQ(detail::lookup(m, "aabbcc"), "");
-  EXPECT_EQ(detail::lookup(m, "aa:bb:cc:dd:ee:ff"), "");
+  EXPECT_EQ(detail::lookup(m.map, "aabbcc"), "");
+  EXPECT_EQ(detail::lookup(m.map, "aa:bb:cc:dd:ee:ff"), "");
   EXPECT_EQ(detail::lookup(VendorMap{}, "00:11:32:00:00:00"), "");
 }
 
@@ -197,7 +207,7 @@ TEST(EmbeddedTable, HasTheGeneratedFormat) {
     EXPECT_TRUE(prefixes.insert(l.substr(0, 8)).second) << "duplicate " << l.substr(0, 8);
   }
   // Every row loads: nothing is dropped or merged by the reader.
-  EXPECT_EQ(parseVendorTable(t).size(), lines.size() - 9);
+  EXPECT_EQ(detail::parseVendorTable(t).size(), lines.size() - 9);
 }
 
 TEST(Vendor, EmbeddedTableInEveryNotation) {

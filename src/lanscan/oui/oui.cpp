@@ -3,6 +3,7 @@
 // Sections: white space and case · the table reader · the map · MAC prefixes · Vendor.
 #include "lanscan/oui/oui.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -63,11 +64,12 @@ std::string lowerASCII(std::string_view s) {
 // ends; a quote inside an unquoted field, or anything but a comma or a line end after a closing
 // quote, is an error; every record has exactly two fields. Leading blanks stay in the field.
 
-using Record = std::array<std::string, 2>;
+using Record = std::array<std::string_view, 2>;
 
 class TableReader {
  public:
-  explicit TableReader(std::string_view text) : t_(text) {}
+  // Fields point into text, or into `owned` where reading changed their bytes.
+  TableReader(std::string_view text, std::deque<std::string>& owned) : t_(text), owned_(owned) {}
 
   // Every record, or nullopt at the first error.
   std::optional<std::vector<Record>> readAll() {
@@ -76,7 +78,7 @@ class TableReader {
     while (skipIgnoredLines()) {
       Record r;
       if (!readRecord(r)) return std::nullopt;
-      out.push_back(std::move(r));
+      out.push_back(r);
     }
     return out;
   }
@@ -110,10 +112,10 @@ class TableReader {
   bool readRecord(Record& r) {
     size_t count = 0;
     for (;;) {
-      std::string field;
+      std::string_view field;
       bool last = false;
       if (!(at(pos_, '"') ? readQuoted(field, last) : readBare(field, last))) return false;
-      if (count < r.size()) r[count] = std::move(field);
+      if (count < r.size()) r[count] = field;
       ++count;
       if (last) return count == r.size();
     }
@@ -137,7 +139,7 @@ class TableReader {
     return false;
   }
 
-  bool readBare(std::string& field, bool& last) {
+  bool readBare(std::string_view& field, bool& last) {
     const size_t start = pos_;
     while (pos_ < t_.size() && t_[pos_] != ',' && t_[pos_] != '\n') {
       if (t_[pos_] == '"') return false;
@@ -149,42 +151,58 @@ class TableReader {
       --end;
       --pos_;
     }
-    field.assign(t_.substr(start, end - start));
+    field = t_.substr(start, end - start);
     return endField(last);
   }
 
-  bool readQuoted(std::string& field, bool& last) {
-    ++pos_;  // the opening quote
-    for (;;) {
-      const size_t q = t_.find_first_of("\"\r", pos_);
+  bool readQuoted(std::string_view& field, bool& last) {
+    const size_t start = ++pos_;  // past the opening quote; pos_ now marks what is copied
+    std::string* copy = nullptr;  // made only once the bytes differ from the text's
+    for (size_t from = start;;) {
+      const size_t q = t_.find_first_of("\"\r", from);
       if (q == std::string_view::npos) return false;  // never closed
-      field.append(t_.substr(pos_, q - pos_));
-      pos_ = q;
-      if (t_[q] == '\r') {
-        field += at(q + 1, '\n') ? "\n" : "\r";
-        pos_ += at(q + 1, '\n') ? 2 : 1;
-      } else if (at(q + 1, '"')) {
-        field += '"';
-        pos_ += 2;
-      } else {
-        ++pos_;  // the closing quote
+      const bool crlf = t_[q] == '\r' && at(q + 1, '\n');
+      if (t_[q] == '\r' && !crlf) {  // a lone CR is field text
+        from = q + 1;
+        continue;
+      }
+      if (t_[q] == '"' && !at(q + 1, '"')) {
+        if (copy) copy->append(t_.substr(pos_, q - pos_));
+        field = copy ? std::string_view(*copy) : t_.substr(start, q - start);
+        pos_ = q + 1;  // past the closing quote
         return endField(last);
       }
+      // CR LF becomes LF, and a doubled quote one quote.
+      if (!copy) copy = &owned_.emplace_back(t_.substr(start, pos_ - start));
+      copy->append(t_.substr(pos_, q - pos_));
+      copy->push_back(crlf ? '\n' : '"');
+      pos_ = from = q + 2;
     }
   }
 
   std::string_view t_;
+  std::deque<std::string>& owned_;
   size_t pos_ = 0;
 };
 
 // ---- the map ----
 
-detail::VendorMap& vendorMap() {
-  static detail::VendorMap map;
-  return map;
+// Loaded once and never released, so the names Vendor hands out stay valid.
+const detail::VendorMap* loadedMap = nullptr;
+std::once_flag loadOnce;
+
+// The locally-administered bit of a prefix that extractOUI has produced.
+bool localBit(std::string_view prefix) {
+  if (prefix.size() < 2) return false;
+  const Octet first = hexByte(prefix[0], prefix[1]);
+  return first.valid && (first.value & 0x02) != 0;
 }
 
-std::once_flag loadOnce;
+bool isLowerASCII(std::string_view s) {
+  for (char c : s)
+    if (c >= 'A' && c <= 'Z') return false;
+  return true;
+}
 
 }  // namespace
 
@@ -211,31 +229,32 @@ std::string_view trimUnicodeSpace(std::string_view s) {
 
 VendorMap parseVendorTable(std::string_view table) {
   // Nothing is stored until the whole table has been read without error.
-  auto records = TableReader(table).readAll();
   VendorMap map;
-  if (!records) return map;
-  map.reserve(records->size());
-  for (Record& r : *records) {
-    std::string key = lowerASCII(trimUnicodeSpace(r[0]));
+  auto records = TableReader(table, map.owned).readAll();
+  if (!records) return VendorMap{};
+  map.names.reserve(records->size());
+  for (const Record& r : *records) {
+    std::string_view key = trimUnicodeSpace(r[0]);
     const std::string_view name = trimUnicodeSpace(r[1]);
     if (key.empty() || name.empty()) continue;
-    map.insert_or_assign(std::move(key), std::string(name));
+    if (!isLowerASCII(key)) key = map.owned.emplace_back(lowerASCII(key));
+    map.names.insert_or_assign(key, name);
   }
   return map;
 }
 
-std::string lookup(const VendorMap& map, std::string_view mac) {
+std::string_view lookup(const VendorMap& map, std::string_view mac) {
   const std::string p = extractOUI(mac);
-  if (p.empty() || IsLocallyAdministered(p)) return {};
-  const auto it = map.find(p);
-  return it == map.end() ? std::string() : it->second;
+  if (p.empty() || localBit(p)) return {};
+  const auto it = map.names.find(p);
+  return it == map.names.end() ? std::string_view() : it->second;
 }
 
 }  // namespace detail
 
 std::string_view vendorPrefixTable() { return embedded::vendorPrefixTable(); }
 
-void loadTable() { vendorMap() = detail::parseVendorTable(vendorPrefixTable()); }
+void loadTable() { loadedMap = new detail::VendorMap(detail::parseVendorTable(vendorPrefixTable())); }
 
 // ---- MAC prefixes ----
 
@@ -253,39 +272,40 @@ Octet hexByte(char hi, char lo) {
 }
 
 std::string extractOUI(std::string_view mac) {
-  std::string s = lowerASCII(detail::trimUnicodeSpace(mac));
+  // Works on the trimmed view without copying it: lower-casing ASCII and turning '-' into ':'
+  // change no byte counts, so the pieces are the same.
+  const std::string_view s = detail::trimUnicodeSpace(mac);
   if (s.empty()) return {};
-  for (char& c : s)
-    if (c == '-') c = ':';
-  if (s.find(':') == std::string::npos) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto isSeparator = [](char c) { return c == ':' || c == '-'; };
+  std::string out(8, ':');
+  if (std::none_of(s.begin(), s.end(), isSeparator)) {
+    // Twelve digits (or any six bytes and more) without separators; not checked for hex.
     if (s.size() < 6) return {};
-    return s.substr(0, 2) + ':' + s.substr(2, 2) + ':' + s.substr(4, 2);
+    for (size_t i = 0; i < 6; ++i) out[i + i / 2] = lower(s[i]);
+    return out;
   }
-  // The first three colon-separated pieces; whatever follows the third colon is not looked at.
-  std::string_view rest = s;
-  std::array<std::string_view, 3> pieces;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const size_t colon = rest.find(':');
-    if (colon == std::string_view::npos && i < 2) return {};
-    pieces[i] = rest.substr(0, colon);
-    if (pieces[i].size() != 2) return {};
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  // The first three pieces must be two bytes each; whatever follows the third is not looked at.
+  size_t pos = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    size_t end = pos;
+    while (end < s.size() && !isSeparator(s[end])) ++end;
+    if (k < 2 && end == s.size()) return {};  // fewer than three pieces
+    if (end - pos != 2) return {};
+    out[3 * k] = lower(s[pos]);
+    out[3 * k + 1] = lower(s[pos + 1]);
+    pos = end + 1;
   }
-  return std::string(pieces[0]) + ':' + std::string(pieces[1]) + ':' + std::string(pieces[2]);
+  return out;
 }
 
-bool IsLocallyAdministered(std::string_view mac) {
-  const std::string p = extractOUI(mac);
-  if (p.size() < 2) return false;
-  const Octet first = hexByte(p[0], p[1]);
-  return first.valid && (first.value & 0x02) != 0;
-}
+bool IsLocallyAdministered(std::string_view mac) { return localBit(extractOUI(mac)); }
 
 // ---- Vendor ----
 
-std::string Vendor(std::string_view mac) {
+std::string_view Vendor(std::string_view mac) {
   std::call_once(loadOnce, loadTable);
-  return detail::lookup(vendorMap(), mac);
+  return detail::lookup(*loadedMap, mac);
 }
 
 }  // namespace pelloran::lanscan::oui
