@@ -93,10 +93,10 @@ TEST(VendorTableReader, LoadsRowsQuotedAndBare) {
                                        "00:1e:fc,\"JSC \"\"MASSA-K\"\"\"\r\n"
                                        "00:00:01,\"\"\"Quoted\"\" first\"\r\n");
   ASSERT_EQ(m.map.size(), 4u);
-  EXPECT_EQ(m.map.at("00:11:32"), "Synology Incorporated");
-  EXPECT_EQ(m.map.at("3c:5a:b4"), "Google, Inc.");
-  EXPECT_EQ(m.map.at("00:1e:fc"), "JSC \"MASSA-K\"");
-  EXPECT_EQ(m.map.at("00:00:01"), "\"Quoted\" first");
+  EXPECT_EQ(m.map.find("00:11:32"), "Synology Incorporated");
+  EXPECT_EQ(m.map.find("3c:5a:b4"), "Google, Inc.");
+  EXPECT_EQ(m.map.find("00:1e:fc"), "JSC \"MASSA-K\"");
+  EXPECT_EQ(m.map.find("00:00:01"), "\"Quoted\" first");
 }
 
 TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
@@ -111,12 +111,12 @@ TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
                                        "\n"
                                        "# a comment between rows\r\n"
                                        "00:00:05,Last row without line end");
-  EXPECT_EQ(m.map.at("aa:bb:cc"), "Upper Case Key");
-  EXPECT_EQ(m.map.count("00:00:02"), 0u);
-  EXPECT_EQ(m.map.count(""), 0u);
-  EXPECT_EQ(m.map.at("00:00:03"), "No-break");
-  EXPECT_EQ(m.map.at("00:00:04"), "Second");
-  EXPECT_EQ(m.map.at("00:00:05"), "Last row without line end");
+  EXPECT_EQ(m.map.find("aa:bb:cc"), "Upper Case Key");
+  EXPECT_FALSE(m.map.contains("00:00:02"));
+  EXPECT_FALSE(m.map.contains(""));
+  EXPECT_EQ(m.map.find("00:00:03"), "No-break");
+  EXPECT_EQ(m.map.find("00:00:04"), "Second");
+  EXPECT_EQ(m.map.find("00:00:05"), "Last row without line end");
   EXPECT_EQ(m.map.size(), 4u);
 }
 
@@ -124,9 +124,9 @@ TEST(VendorTableReader, QuotedFieldsMayHoldLineEnds) {
   const Loaded m("00:00:01,\"Two\r\nlines\"\r\n"
                                        "00:00:02,\"Hash\n# inside\"\n"
                                        "00:00:03,Carriage\rreturn\r\n");
-  EXPECT_EQ(m.map.at("00:00:01"), "Two\nlines");
-  EXPECT_EQ(m.map.at("00:00:02"), "Hash\n# inside");
-  EXPECT_EQ(m.map.at("00:00:03"), "Carriage\rreturn");
+  EXPECT_EQ(m.map.find("00:00:01"), "Two\nlines");
+  EXPECT_EQ(m.map.find("00:00:02"), "Hash\n# inside");
+  EXPECT_EQ(m.map.find("00:00:03"), "Carriage\rreturn");
 }
 
 TEST(VendorTableReader, AnyErrorLoadsNothing) {
@@ -167,6 +167,25 @@ TEST(VendorLookup, FromAGivenMap) {
   EXPECT_EQ(detail::lookup(m.map, "aabbcc"), "");
   EXPECT_EQ(detail::lookup(m.map, "aa:bb:cc:dd:ee:ff"), "");
   EXPECT_EQ(detail::lookup(VendorMap{}, "00:11:32:00:00:00"), "");
+}
+
+TEST(VendorMapTable, GrowsReplacesAndMisses) {
+  VendorMap m;
+  EXPECT_EQ(m.find("00:00:00"), "");
+  std::vector<std::string> keys, names;
+  for (int i = 0; i < 300; ++i) {
+    keys.push_back("k" + std::to_string(i));
+    names.push_back("name " + std::to_string(i));
+  }
+  for (size_t i = 0; i < keys.size(); ++i) m.put(keys[i], names[i]);
+  m.put(keys[7], "replaced");
+  m.put("", "never stored");
+  EXPECT_EQ(m.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(m.find(keys[i]), i == 7 ? "replaced" : names[i]) << keys[i];
+  EXPECT_EQ(m.find("k300"), "");
+  EXPECT_FALSE(m.contains(""));
+  EXPECT_TRUE(m.contains("k0"));
 }
 
 TEST(TrimUnicodeSpace, BothEnds) {

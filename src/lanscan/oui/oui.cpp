@@ -159,8 +159,9 @@ class TableReader {
     const size_t start = ++pos_;  // past the opening quote; pos_ now marks what is copied
     std::string* copy = nullptr;  // made only once the bytes differ from the text's
     for (size_t from = start;;) {
-      const size_t q = t_.find_first_of("\"\r", from);
-      if (q == std::string_view::npos) return false;  // never closed
+      size_t q = from;
+      while (q < t_.size() && t_[q] != '"' && t_[q] != '\r') ++q;
+      if (q == t_.size()) return false;  // never closed
       const bool crlf = t_[q] == '\r' && at(q + 1, '\n');
       if (t_[q] == '\r' && !crlf) {  // a lone CR is field text
         from = q + 1;
@@ -209,16 +210,31 @@ bool isLowerASCII(std::string_view s) {
 namespace detail {
 
 std::string_view trimUnicodeSpace(std::string_view s) {
+  // ASCII bytes are decided at once; only a multi-byte sequence at either end is decoded.
+  const auto asciiSpace = [](unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); };
   while (!s.empty()) {
-    const size_t n = leadLength(static_cast<unsigned char>(s.front()));
+    const auto b = static_cast<unsigned char>(s.front());
+    if (b < 0x80) {
+      if (!asciiSpace(b)) break;
+      s.remove_prefix(1);
+      continue;
+    }
+    const size_t n = leadLength(b);
     if (n == 0 || n > s.size()) break;
     const auto c = decode(s.substr(0, n));
     if (!c || !isUnicodeSpace(*c)) break;
     s.remove_prefix(n);
   }
   while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s.back());
+    if (b < 0x80) {
+      if (!asciiSpace(b)) break;
+      s.remove_suffix(1);
+      continue;
+    }
     size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+    while (start > 0 && s.size() - start < 4 &&
+           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
       --start;
     const auto c = decode(s.substr(start));
     if (!c || !isUnicodeSpace(*c)) break;
@@ -227,18 +243,63 @@ std::string_view trimUnicodeSpace(std::string_view s) {
   return s;
 }
 
+namespace {
+
+std::uint64_t hashKey(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+VendorMap::VendorMap(size_t expected) {
+  size_t n = 16;
+  while (n < expected * 2) n *= 2;
+  slots_.resize(n);
+}
+
+const VendorMap::Slot* VendorMap::slotFor(std::string_view key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hashKey(key) & mask;; i = (i + 1) & mask)
+    if (slots_[i].key.empty() || slots_[i].key == key) return &slots_[i];
+}
+
+void VendorMap::put(std::string_view key, std::string_view name) {
+  if (key.empty()) return;
+  if ((count_ + 1) * 2 > slots_.size()) {
+    VendorMap bigger((count_ + 1) * 2);
+    for (const Slot& s : slots_)
+      if (!s.key.empty()) bigger.put(s.key, s.name);
+    slots_ = std::move(bigger.slots_);
+  }
+  auto* slot = const_cast<Slot*>(slotFor(key));
+  if (slot->key.empty()) ++count_;
+  *slot = {key, name};
+}
+
+std::string_view VendorMap::find(std::string_view key) const {
+  if (slots_.empty() || key.empty()) return {};
+  return slotFor(key)->name;
+}
+
+bool VendorMap::contains(std::string_view key) const {
+  return !slots_.empty() && !key.empty() && !slotFor(key)->key.empty();
+}
+
 VendorMap parseVendorTable(std::string_view table) {
   // Nothing is stored until the whole table has been read without error.
-  VendorMap map;
-  auto records = TableReader(table, map.owned).readAll();
+  std::deque<std::string> owned;
+  const auto records = TableReader(table, owned).readAll();
   if (!records) return VendorMap{};
-  map.names.reserve(records->size());
+  VendorMap map(records->size());
+  map.owned = std::move(owned);
   for (const Record& r : *records) {
     std::string_view key = trimUnicodeSpace(r[0]);
     const std::string_view name = trimUnicodeSpace(r[1]);
     if (key.empty() || name.empty()) continue;
     if (!isLowerASCII(key)) key = map.owned.emplace_back(lowerASCII(key));
-    map.names.insert_or_assign(key, name);
+    map.put(key, name);
   }
   return map;
 }
@@ -246,15 +307,16 @@ VendorMap parseVendorTable(std::string_view table) {
 std::string_view lookup(const VendorMap& map, std::string_view mac) {
   const std::string p = extractOUI(mac);
   if (p.empty() || localBit(p)) return {};
-  const auto it = map.names.find(p);
-  return it == map.names.end() ? std::string_view() : it->second;
+  return map.find(p);
 }
 
 }  // namespace detail
 
 std::string_view vendorPrefixTable() { return embedded::vendorPrefixTable(); }
 
-void loadTable() { loadedMap = new detail::VendorMap(detail::parseVendorTable(vendorPrefixTable())); }
+void loadTable() {
+  loadedMap = new detail::VendorMap(detail::parseVendorTable(vendorPrefixTable()));
+}
 
 // ---- MAC prefixes ----
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace pelloran::lanscan::oui {
 
@@ -35,16 +35,32 @@ void loadTable();
 
 namespace detail {
 
-// Prefix to name. Keys and names point into the table text, or into `owned` where reading
-// changed the bytes (a quote written twice, an upper-case key).
-struct VendorMap {
-  std::unordered_map<std::string_view, std::string_view> names;
+// Prefix to name, in one open-addressing array (no allocation per entry, one probe per look-up
+// in the common case). Keys and names point into the table text, or into `owned` where reading
+// changed the bytes (a quote written twice, an upper-case key). Keys are never empty.
+class VendorMap {
+ public:
+  VendorMap() = default;
+  explicit VendorMap(size_t expected);
+
+  // A later name for the same key replaces the earlier one.
+  void put(std::string_view key, std::string_view name);
+  // The name, or the empty text when the key is absent.
+  std::string_view find(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
   std::deque<std::string> owned;
 
-  size_t size() const { return names.size(); }
-  bool empty() const { return names.empty(); }
-  std::string_view at(std::string_view key) const { return names.at(key); }
-  size_t count(std::string_view key) const { return names.count(key); }
+ private:
+  struct Slot {
+    std::string_view key, name;
+  };
+  const Slot* slotFor(std::string_view key) const;
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  size_t count_ = 0;
 };
 
 // The whole table read strictly (see oui.cpp); any error gives an empty map. The map points
