@@ -34,8 +34,8 @@ void BM_FirstVendorCall(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto v = oui::Vendor("00:11:32:12:34:56");
     benchmark::DoNotOptimize(v);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                               .count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
 BENCHMARK(BM_FirstVendorCall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

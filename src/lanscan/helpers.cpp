@@ -9,7 +9,9 @@
 namespace pelloran::lanscan {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
   if (isDigit(c)) return c - '0';
@@ -40,8 +42,8 @@ std::optional<IPv4Octets> parseDotted(std::string_view s) {
 // dotted IPv4 tail in the last 32 bits. No zone.
 std::optional<std::array<std::uint8_t, 16>> parseIPv6(std::string_view s) {
   std::array<std::uint8_t, 16> out{};
-  size_t n = 0;           // bytes filled
-  int ellipsis = -1;      // where "::" stands, in bytes
+  size_t n = 0;       // bytes filled
+  int ellipsis = -1;  // where "::" stands, in bytes
   size_t i = 0;
   if (s.size() >= 2 && s[0] == ':' && s[1] == ':') {
     ellipsis = 0;
@@ -153,6 +155,8 @@ std::set<std::string> ownAddresses(const std::vector<RawAddress>& addresses) {
   return out;
 }
 
-std::set<std::string> localInterfaceIPs() { return ownAddresses(interfaceAddresses()); }
+std::set<std::string> localInterfaceIPs() {
+  return ownAddresses(interfaceAddresses());
+}
 
 }  // namespace pelloran::lanscan

@@ -10,16 +10,21 @@
 
 namespace pelloran::lanscan {
 
-std::vector<Device> Scan(const core::Context& ctx) { return platformScan(ctx); }
+std::vector<Device> Scan(const core::Context& ctx) {
+  return platformScan(ctx);
+}
 
-std::string VendorForMAC(std::string_view mac) { return std::string(oui::Vendor(mac)); }
+std::string VendorForMAC(std::string_view mac) {
+  return std::string(oui::Vendor(mac));
+}
 
 std::string Device::DisplayName() const {
   if (!Hostname.empty()) return Hostname;
   if (Vendor.empty()) return IP;
   if (MAC.empty()) return Vendor;
   // The tail after the last colon of the MAC less its last three bytes: the last two octets.
-  const std::string_view head = std::string_view(MAC).substr(0, MAC.size() < 3 ? 0 : MAC.size() - 3);
+  const std::string_view head =
+      std::string_view(MAC).substr(0, MAC.size() < 3 ? 0 : MAC.size() - 3);
   const size_t k = head.rfind(':');
   if (k == std::string_view::npos) return Vendor;
   return Vendor + " " + MAC.substr(k + 1);
@@ -65,7 +70,7 @@ std::vector<Device> dedupeAndSort(const std::vector<Device>& list) {
   // Merge-based, so a comparator that mixes numeric and text order can never step outside
   // the list.
   std::stable_sort(out.begin(), out.end(),
-            [](const Device& a, const Device& b) { return ipLess(a.IP, b.IP); });
+                   [](const Device& a, const Device& b) { return ipLess(a.IP, b.IP); });
   return out;
 }
 

@@ -19,7 +19,7 @@ struct Device {
   std::string Hostname;  // reverse DNS, shortened ("nas.local." gives "nas")
   std::string Services;  // advertised service types, e.g. "_printer._tcp."
   std::string Interface;
-  bool IsSelf = false;   // IP is one of this machine's own addresses
+  bool IsSelf = false;                               // IP is one of this machine's own addresses
   std::chrono::system_clock::time_point LastSeen{};  // the epoch means "never"
 
   // The name to show: the host name, else the vendor with the MAC's last two octets, else

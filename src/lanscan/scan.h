@@ -18,7 +18,7 @@ inline constexpr std::chrono::seconds kHostnameBudget{1};
 
 // Removed from the end of a host name, in this order, each at most once.
 inline constexpr std::string_view hostnameSuffixes[] = {".local", ".lan", ".home", ".belkin",
-                                                         ".gateway"};
+                                                        ".gateway"};
 
 // A reverse (PTR) look-up: the names found (possibly ending in '.'), empty on failure.
 using ReverseLookup =

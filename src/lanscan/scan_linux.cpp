@@ -51,8 +51,8 @@ std::vector<std::string> reverseLookup(const core::Context& ctx, const std::stri
   sa.sin_family = AF_INET;
   std::memcpy(&sa.sin_addr, v4->data(), 4);
   char host[NI_MAXHOST];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr,
-                  0, NI_NAMEREQD) != 0)
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0)
     return {};
   return {host};
 }

@@ -1,7 +1,10 @@
 // The scan's platform half on Windows: `arp -a`, GetAdaptersAddresses and getnameinfo.
+// winsock2.h must come before iphlpapi.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
+// clang-format on
 
 #include <cstring>
 
@@ -74,8 +77,8 @@ std::vector<std::string> reverseLookup(const core::Context& ctx, const std::stri
   sa.sin_family = AF_INET;
   std::memcpy(&sa.sin_addr, v4->data(), 4);
   char host[NI_MAXHOST];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr,
-                  0, NI_NAMEREQD) != 0)
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0)
     return {};
   return {host};
 }

@@ -57,11 +57,13 @@ TEST(ParseARPOutputWindows, LineShapes) {
     Entries want;
   };
   const std::vector<Case> cases = {
-      {"CR LF straight after the MAC", "  192.168.1.1   00-1a-2b-3c-4d-5e\r\n",
+      {"CR LF straight after the MAC",
+       "  192.168.1.1   00-1a-2b-3c-4d-5e\r\n",
        {{"192.168.1.1", "00:1a:2b:3c:4d:5e"}}},
       // Lines are split at LF, so without a CR the MAC ends its line.
       {"LF alone after the MAC", "192.168.1.1 00-1a-2b-3c-4d-5e\n", {}},
-      {"tab separated", "\t192.168.1.1\t00-1a-2b-3c-4d-5e\tdynamic",
+      {"tab separated",
+       "\t192.168.1.1\t00-1a-2b-3c-4d-5e\tdynamic",
        {{"192.168.1.1", "00:1a:2b:3c:4d:5e"}}},
       {"MAC at the very end of the text", "  192.168.1.1   00-1a-2b-3c-4d-5e", {}},
       {"MAC with colons", "  192.168.1.1   00:1a:2b:3c:4d:5e   dynamic\r\n", {}},
@@ -76,7 +78,8 @@ TEST(ParseARPOutputWindows, LineShapes) {
        "169.253.0.1 00-1a-2b-3c-4d-5f a\n10.1.255.1 00-1a-2b-3c-4d-60 a\n",
        {{"169.253.0.1", "00:1a:2b:3c:4d:5f"}, {"10.1.255.1", "00:1a:2b:3c:4d:60"}}},
       {"broadcast and zero MACs on ordinary addresses",
-       "10.0.0.2 FF-FF-FF-FF-FF-FF a\n10.0.0.3 00-00-00-00-00-00 a\n", {}},
+       "10.0.0.2 FF-FF-FF-FF-FF-FF a\n10.0.0.3 00-00-00-00-00-00 a\n",
+       {}},
       {"no entry lines", "\r\nInterface: 10.0.0.5 --- 0x12\r\n  No ARP Entries Found.\r\n", {}},
       {"empty", "", {}},
   };
@@ -96,10 +99,9 @@ TEST(ParseProcNetARP, CompleteEntriesOnly) {
       "10.78.0.14       0x1         zz          3c:5a:b4:01:02:05     *        eth1\n"
       "10.78.0.15       0x200       0x2         3c:5a:b4:01:02:06:07  *        ib0\n"
       "10.78.0.16       0x1         0x2         3c:5a:b4:01:02:07\n";
-  EXPECT_EQ(entries(parseProcNetARP(table)),
-            (Entries{{"10.78.0.1", "00:11:32:aa:bb:01"},
-                     {"10.78.0.9", "dc:a6:32:01:02:03"},
-                     {"10.78.0.12", "3c:5a:b4:01:02:03"}}));
+  EXPECT_EQ(entries(parseProcNetARP(table)), (Entries{{"10.78.0.1", "00:11:32:aa:bb:01"},
+                                                      {"10.78.0.9", "dc:a6:32:01:02:03"},
+                                                      {"10.78.0.12", "3c:5a:b4:01:02:03"}}));
   EXPECT_TRUE(parseProcNetARP("").empty());
 }
 

@@ -103,9 +103,9 @@ TEST(IPLess, NumericForIPv4TextOtherwise) {
            {"10.0.0.1", "10.0.0.1", false},
            {"::ffff:10.0.0.9", "10.0.0.10", true},  // mapped addresses count as IPv4
            {"10.0.0.10", "::ffff:10.0.0.9", false},
-           {"010.0.0.1", "9.0.0.1", true},          // leading zero: not IPv4, text order
-           {"fe80::1", "10.0.0.1", false},          // 'f' > '1'
-           {"10.0.0.1", "10.0.0.1x", true},         // a prefix is smaller
+           {"010.0.0.1", "9.0.0.1", true},   // leading zero: not IPv4, text order
+           {"fe80::1", "10.0.0.1", false},   // 'f' > '1'
+           {"10.0.0.1", "10.0.0.1x", true},  // a prefix is smaller
            {"", "1.2.3.4", true},
            {"", "", false},
        })
@@ -124,8 +124,8 @@ TEST(DedupeAndSort, MergesByMACAndSortsByAddress) {
       dev("192.168.1.22", "aa:aa:aa:aa:aa:aa", "Acme", "other"),
   };
   const std::vector<Device> out = dedupeAndSort(in);
-  EXPECT_EQ(ips(out), (std::vector<std::string>{"9.1.1.1", "10.0.0.9", "10.0.0.10",
-                                                "192.168.1.20"}));
+  EXPECT_EQ(ips(out),
+            (std::vector<std::string>{"9.1.1.1", "10.0.0.9", "10.0.0.10", "192.168.1.20"}));
   const Device& merged = out.back();
   EXPECT_EQ(merged.Hostname, "nas");  // the second filled the gap, the third came too late
   EXPECT_EQ(merged.Vendor, "Acme");   // ... but still filled what was empty
@@ -135,10 +135,9 @@ TEST(DedupeAndSort, MergesByMACAndSortsByAddress) {
 }
 
 TEST(DedupeAndSort, RecordsWithoutMACStaySeparate) {
-  const std::vector<Device> out = dedupeAndSort({dev("10.0.0.5", ""), dev("10.0.0.5", ""),
-                                                 dev("10.0.0.1", "aa"), dev("10.0.0.3", "")});
-  EXPECT_EQ(ips(out),
-            (std::vector<std::string>{"10.0.0.1", "10.0.0.3", "10.0.0.5", "10.0.0.5"}));
+  const std::vector<Device> out = dedupeAndSort(
+      {dev("10.0.0.5", ""), dev("10.0.0.5", ""), dev("10.0.0.1", "aa"), dev("10.0.0.3", "")});
+  EXPECT_EQ(ips(out), (std::vector<std::string>{"10.0.0.1", "10.0.0.3", "10.0.0.5", "10.0.0.5"}));
 }
 
 TEST(DedupeAndSort, OneAddressTwoMACsGivesTwoRecords) {
@@ -152,9 +151,9 @@ TEST(DedupeAndSort, EmptyAndMixedLists) {
   // A mix of IPv4 and other texts has no consistent order, but sorting it must stay safe.
   std::vector<Device> mixed;
   for (int i = 0; i < 200; ++i)
-    mixed.push_back(dev(i % 3 == 0 ? "1x" + std::to_string(i) : "9." + std::to_string(i % 250) +
-                                                                     ".1.1",
-                        std::to_string(i)));
+    mixed.push_back(
+        dev(i % 3 == 0 ? "1x" + std::to_string(i) : "9." + std::to_string(i % 250) + ".1.1",
+            std::to_string(i)));
   EXPECT_EQ(dedupeAndSort(mixed).size(), mixed.size());
 }
 

@@ -92,8 +92,7 @@ TEST(OwnAddresses, IPv4AndMappedWithoutLoopback) {
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 2},   // mapped loopback
       {1, 2, 3},                                                  // malformed
   };
-  EXPECT_EQ(ownAddresses(addrs),
-            (std::set<std::string>{"10.0.0.7", "172.16.0.9", "192.168.1.23"}));
+  EXPECT_EQ(ownAddresses(addrs), (std::set<std::string>{"10.0.0.7", "172.16.0.9", "192.168.1.23"}));
   EXPECT_TRUE(ownAddresses({}).empty());
 }
 

@@ -39,11 +39,11 @@ bool onLan(Lan* lan) {
   return true;
 }
 
-#define REQUIRE_LAN(lan)                                                           \
-  Lan lan;                                                                         \
-  if (!onLan(&lan)) GTEST_SKIP() << "runs on the LAN of scripts/lan-topology";     \
-  for (const auto& [ip, mac] : lan.hosts)                                          \
-    ASSERT_EQ(testing::run({"ping", "-n", "-q", "-c", "1", "-W", "2", ip}), 0) << ip
+#define REQUIRE_LAN(lan)                                                       \
+  Lan lan;                                                                     \
+  if (!onLan(&lan)) GTEST_SKIP() << "runs on the LAN of scripts/lan-topology"; \
+  for (const auto& [ip, mac] : lan.hosts)                                      \
+  ASSERT_EQ(testing::run({"ping", "-n", "-q", "-c", "1", "-W", "2", ip}), 0) << ip
 
 // The script's hosts; their prefixes are Raspberry Pi, Synology and Google's.
 const std::map<std::string, std::pair<std::string, std::string>> kExpected = {
@@ -79,8 +79,8 @@ TEST(LanTopology, ThreeDevicesSortedAndNamedWithinTheBudget) {
 
 TEST(LanTopology, OwnAddressInTheTableIsSelf) {
   REQUIRE_LAN(lan);
-  ASSERT_EQ(testing::run({"ip", "neigh", "replace", lan.homeIP, "lladdr", lan.homeMAC, "dev",
-                          "br0", "nud", "permanent"}),
+  ASSERT_EQ(testing::run({"ip", "neigh", "replace", lan.homeIP, "lladdr", lan.homeMAC, "dev", "br0",
+                          "nud", "permanent"}),
             0);
   const std::vector<Device> list = Scan(Context::background());
   testing::run({"ip", "neigh", "del", lan.homeIP, "dev", "br0"});

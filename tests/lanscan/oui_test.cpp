@@ -23,8 +23,6 @@ struct Loaded {
   Loaded& operator=(const Loaded&) = delete;
 };
 
-
-
 // Nine comment lines ending in LF, as the generated table starts.
 const std::string kComments =
     "# MAC vendor table\n# source: registry\n# generated\n# not edited\n# row: prefix,name\n"
@@ -36,10 +34,17 @@ TEST(HexDigits, NibblesAndBytes) {
     int value;
     bool valid;
   };
-  for (const Case& k : std::vector<Case>{{'0', 0, true}, {'9', 9, true}, {'a', 10, true},
-                                          {'f', 15, true}, {'A', 10, true}, {'F', 15, true},
-                                          {'g', 0, false}, {'G', 0, false}, {':', 0, false},
-                                          {' ', 0, false}, {'\0', 0, false}}) {
+  for (const Case& k : std::vector<Case>{{'0', 0, true},
+                                         {'9', 9, true},
+                                         {'a', 10, true},
+                                         {'f', 15, true},
+                                         {'A', 10, true},
+                                         {'F', 15, true},
+                                         {'g', 0, false},
+                                         {'G', 0, false},
+                                         {':', 0, false},
+                                         {' ', 0, false},
+                                         {'\0', 0, false}}) {
     const Octet o = hexNibble(k.c);
     EXPECT_EQ(o.valid, k.valid) << "'" << k.c << "'";
     EXPECT_EQ(o.value, k.value) << "'" << k.c << "'";
@@ -58,7 +63,9 @@ TEST(ExtractOUI, EveryNotation) {
       {"aabbccddeeff", "aa:bb:cc"},
       {"aa:bb:cc", "aa:bb:cc"},
       {"  Aa:Bb:cC:dd:ee:ff\t", "aa:bb:cc"},
-      {"\xc2\xa0" "aa:bb:cc:dd:ee:ff", "aa:bb:cc"},  // a no-break space is white space too
+      {"\xc2\xa0"
+       "aa:bb:cc:dd:ee:ff",
+       "aa:bb:cc"},  // a no-break space is white space too
       {"aabbcc", "aa:bb:cc"},
       {"zzyyxxwwvvuu", "zz:yy:xx"},  // the digits are not checked
       {"aa:bb:cc:d:e:f:1:2", "aa:bb:cc"},
@@ -79,8 +86,8 @@ TEST(IsLocallyAdministered, SecondBitOfTheFirstOctet) {
                           "fa1122334455", "37:00:00", "06:00:00:00:00:00"})
     EXPECT_TRUE(IsLocallyAdministered(mac)) << mac;
   // The multicast bit plays no part; unreadable prefixes are not local.
-  for (const char* mac : {"00:11:32:00:00:01", "01:00:5e:00:00:16", "fd-ff:00", "a:bb:cc:dd",
-                          "", "g2:00:00:00:00:00", "zzyyxx"})
+  for (const char* mac : {"00:11:32:00:00:01", "01:00:5e:00:00:16", "fd-ff:00", "a:bb:cc:dd", "",
+                          "g2:00:00:00:00:00", "zzyyxx"})
     EXPECT_FALSE(IsLocallyAdministered(mac)) << mac;
 }
 
@@ -88,10 +95,10 @@ TEST(IsLocallyAdministered, SecondBitOfTheFirstOctet) {
 
 TEST(VendorTableReader, LoadsRowsQuotedAndBare) {
   const Loaded m(kComments +
-                                       "00:11:32,Synology Incorporated\r\n"
-                                       "3c:5a:b4,\"Google, Inc.\"\r\n"
-                                       "00:1e:fc,\"JSC \"\"MASSA-K\"\"\"\r\n"
-                                       "00:00:01,\"\"\"Quoted\"\" first\"\r\n");
+                 "00:11:32,Synology Incorporated\r\n"
+                 "3c:5a:b4,\"Google, Inc.\"\r\n"
+                 "00:1e:fc,\"JSC \"\"MASSA-K\"\"\"\r\n"
+                 "00:00:01,\"\"\"Quoted\"\" first\"\r\n");
   ASSERT_EQ(m.map.size(), 4u);
   EXPECT_EQ(m.map.find("00:11:32"), "Synology Incorporated");
   EXPECT_EQ(m.map.find("3c:5a:b4"), "Google, Inc.");
@@ -101,16 +108,16 @@ TEST(VendorTableReader, LoadsRowsQuotedAndBare) {
 
 TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
   const Loaded m(kComments +
-                                       "  AA:BB:CC  ,  Upper Case Key \r\n"
-                                       "00:00:02,   \r\n"              // empty name: skipped
-                                       "   ,Nameless prefix\r\n"      // empty key: skipped
-                                       "00:00:03,\xc2\xa0No-break\xc2\xa0\r\n"
-                                       "00:00:04,First\r\n"
-                                       "00:00:04,Second\r\n"          // a later row replaces
-                                       "\r\n"                         // empty lines are skipped
-                                       "\n"
-                                       "# a comment between rows\r\n"
-                                       "00:00:05,Last row without line end");
+                 "  AA:BB:CC  ,  Upper Case Key \r\n"
+                 "00:00:02,   \r\n"         // empty name: skipped
+                 "   ,Nameless prefix\r\n"  // empty key: skipped
+                 "00:00:03,\xc2\xa0No-break\xc2\xa0\r\n"
+                 "00:00:04,First\r\n"
+                 "00:00:04,Second\r\n"  // a later row replaces
+                 "\r\n"                 // empty lines are skipped
+                 "\n"
+                 "# a comment between rows\r\n"
+                 "00:00:05,Last row without line end");
   EXPECT_EQ(m.map.find("aa:bb:cc"), "Upper Case Key");
   EXPECT_FALSE(m.map.contains("00:00:02"));
   EXPECT_FALSE(m.map.contains(""));
@@ -121,9 +128,10 @@ TEST(VendorTableReader, KeysAndNamesAreCleanedOrSkipped) {
 }
 
 TEST(VendorTableReader, QuotedFieldsMayHoldLineEnds) {
-  const Loaded m("00:00:01,\"Two\r\nlines\"\r\n"
-                                       "00:00:02,\"Hash\n# inside\"\n"
-                                       "00:00:03,Carriage\rreturn\r\n");
+  const Loaded m(
+      "00:00:01,\"Two\r\nlines\"\r\n"
+      "00:00:02,\"Hash\n# inside\"\n"
+      "00:00:03,Carriage\rreturn\r\n");
   EXPECT_EQ(m.map.find("00:00:01"), "Two\nlines");
   EXPECT_EQ(m.map.find("00:00:02"), "Hash\n# inside");
   EXPECT_EQ(m.map.find("00:00:03"), "Carriage\rreturn");
@@ -158,9 +166,9 @@ TEST(VendorTableReader, EmptyAndCommentOnlyTablesAreEmpty) {
 
 TEST(VendorLookup, FromAGivenMap) {
   const Loaded m(kComments +
-                                       "00:11:32,Synology Incorporated\r\n"
-                                       "02:c0:8c,Local Bit Corp\r\n"
-                                       "AABBCC,Never Found\r\n");
+                 "00:11:32,Synology Incorporated\r\n"
+                 "02:c0:8c,Local Bit Corp\r\n"
+                 "AABBCC,Never Found\r\n");
   EXPECT_EQ(detail::lookup(m.map, "00-11-32-AA-BB-CC"), "Synology Incorporated");
   EXPECT_EQ(detail::lookup(m.map, "02:c0:8c:00:00:01"), "");  // locally administered
   // Stored as "aabbcc", a form the look-up never produces.
@@ -191,8 +199,13 @@ TEST(VendorMapTable, GrowsReplacesAndMisses) {
 TEST(TrimUnicodeSpace, BothEnds) {
   using detail::trimUnicodeSpace;
   EXPECT_EQ(trimUnicodeSpace(" \t\r\n\v\fx y\t "), "x y");
-  EXPECT_EQ(trimUnicodeSpace("\xe3\x80\x80" "Name\xe2\x80\xaf"), "Name");  // U+3000, U+202F
-  EXPECT_EQ(trimUnicodeSpace("\xef\xbc\x8c" "Name"), "\xef\xbc\x8c" "Name");  // full-width comma
+  EXPECT_EQ(trimUnicodeSpace("\xe3\x80\x80"
+                             "Name\xe2\x80\xaf"),
+            "Name");  // U+3000, U+202F
+  EXPECT_EQ(trimUnicodeSpace("\xef\xbc\x8c"
+                             "Name"),
+            "\xef\xbc\x8c"
+            "Name");                                    // full-width comma
   EXPECT_EQ(trimUnicodeSpace("Name\x80"), "Name\x80");  // a stray byte is kept
   EXPECT_EQ(trimUnicodeSpace("\xc2\xa0"), "");
 }
@@ -215,9 +228,9 @@ TEST(EmbeddedTable, HasTheGeneratedFormat) {
   for (size_t i = 9; i < lines.size(); ++i) {
     const std::string_view l = lines[i];
     const bool shaped = l.size() > 10 && core::endsWith(l, "\r") && l[8] == ',' &&
-                        extractOUI(l.substr(0, 8)) == l.substr(0, 8) &&
-                        hexByte(l[0], l[1]).valid && hexByte(l[3], l[4]).valid &&
-                        hexByte(l[6], l[7]).valid && l.substr(0, 8) == core::toLower(l.substr(0, 8));
+                        extractOUI(l.substr(0, 8)) == l.substr(0, 8) && hexByte(l[0], l[1]).valid &&
+                        hexByte(l[3], l[4]).valid && hexByte(l[6], l[7]).valid &&
+                        l.substr(0, 8) == core::toLower(l.substr(0, 8));
     if (!shaped && ++bad < 5) ADD_FAILURE() << "row " << i << ": " << l;
     const std::string_view name = l.substr(9, l.size() - 10);
     const bool needsQuotes = name.find_first_of(",\"") != std::string_view::npos;

@@ -155,8 +155,7 @@ struct FakePlatform {
       ++*lookups;
       std::this_thread::sleep_for(delay);
       const auto it = names.find(ip);
-      return it == names.end() ? std::vector<std::string>{}
-                               : std::vector<std::string>{it->second};
+      return it == names.end() ? std::vector<std::string>{} : std::vector<std::string>{it->second};
     };
     return {[arp = arp](const Context&) { return arp; },
             [own = own, delay = localDelay] {

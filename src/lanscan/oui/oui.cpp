@@ -18,8 +18,8 @@ namespace {
 
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes the UTF-8 sequence of `len` bytes at s; nullopt when it is not one.
@@ -29,9 +29,12 @@ std::optional<char32_t> decode(std::string_view s) {
   if (b(0) < 0x80) return s.size() == 1 ? std::optional<char32_t>(b(0)) : std::nullopt;
   size_t len = 0;
   char32_t c = 0;
-  if ((b(0) & 0xE0) == 0xC0) len = 2, c = b(0) & 0x1F;
-  else if ((b(0) & 0xF0) == 0xE0) len = 3, c = b(0) & 0x0F;
-  else if ((b(0) & 0xF8) == 0xF0) len = 4, c = b(0) & 0x07;
+  if ((b(0) & 0xE0) == 0xC0)
+    len = 2, c = b(0) & 0x1F;
+  else if ((b(0) & 0xF0) == 0xE0)
+    len = 3, c = b(0) & 0x0F;
+  else if ((b(0) & 0xF8) == 0xF0)
+    len = 4, c = b(0) & 0x07;
   if (len == 0 || s.size() != len) return std::nullopt;
   for (size_t i = 1; i < len; ++i) {
     if ((b(i) & 0xC0) != 0x80) return std::nullopt;
@@ -312,7 +315,9 @@ std::string_view lookup(const VendorMap& map, std::string_view mac) {
 
 }  // namespace detail
 
-std::string_view vendorPrefixTable() { return embedded::vendorPrefixTable(); }
+std::string_view vendorPrefixTable() {
+  return embedded::vendorPrefixTable();
+}
 
 void loadTable() {
   loadedMap = new detail::VendorMap(detail::parseVendorTable(vendorPrefixTable()));
@@ -338,7 +343,9 @@ std::string extractOUI(std::string_view mac) {
   // change no byte counts, so the pieces are the same.
   const std::string_view s = detail::trimUnicodeSpace(mac);
   if (s.empty()) return {};
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   const auto isSeparator = [](char c) { return c == ':' || c == '-'; };
   std::string out(8, ':');
   if (std::none_of(s.begin(), s.end(), isSeparator)) {
@@ -361,7 +368,9 @@ std::string extractOUI(std::string_view mac) {
   return out;
 }
 
-bool IsLocallyAdministered(std::string_view mac) { return localBit(extractOUI(mac)); }
+bool IsLocallyAdministered(std::string_view mac) {
+  return localBit(extractOUI(mac));
+}
 
 // ---- Vendor ----
 
