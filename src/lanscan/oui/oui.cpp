@@ -22,7 +22,7 @@ bool isUnicodeSpace(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes the UTF-8 sequence of `len` bytes at s; nullopt when it is not one.
+// Decodes s as exactly one UTF-8 sequence; nullopt when it is not one.
 std::optional<char32_t> decode(std::string_view s) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   if (s.empty()) return std::nullopt;
@@ -51,7 +51,8 @@ size_t leadLength(unsigned char b) {
   return 0;
 }
 
-// ASCII only: prefixes are hexadecimal, and a key with other letters can never be looked up.
+// ASCII only, for the table's keys and the looked-up addresses alike: real prefixes are
+// hexadecimal digits.
 std::string lowerASCII(std::string_view s) {
   std::string out(s);
   for (char& c : out)
