@@ -7,7 +7,6 @@
 #include <array>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "embed/vendorPrefixTable.h"
 
@@ -75,16 +74,12 @@ class TableReader {
   // Fields point into text, or into `owned` where reading changed their bytes.
   TableReader(std::string_view text, std::deque<std::string>& owned) : t_(text), owned_(owned) {}
 
-  // Every record, or nullopt at the first error.
-  std::optional<std::vector<Record>> readAll() {
-    std::vector<Record> out;
-    out.reserve(t_.size() / 32);
-    while (skipIgnoredLines()) {
-      Record r;
-      if (!readRecord(r)) return std::nullopt;
-      out.push_back(r);
-    }
-    return out;
+  enum class Next { Row, End, Error };
+
+  // The next record, the end of the text, or an error (after which nothing more is read).
+  Next next(Record& r) {
+    if (!skipIgnoredLines()) return Next::End;
+    return readRecord(r) ? Next::Row : Next::Error;
   }
 
  private:
@@ -292,20 +287,21 @@ bool VendorMap::contains(std::string_view key) const {
 }
 
 VendorMap parseVendorTable(std::string_view table) {
-  // Nothing is stored until the whole table has been read without error.
-  std::deque<std::string> owned;
-  const auto records = TableReader(table, owned).readAll();
-  if (!records) return VendorMap{};
-  VendorMap map(records->size());
-  map.owned = std::move(owned);
-  for (const Record& r : *records) {
+  // Sized for one record per line; any read error throws away all that was stored, so the
+  // result is as if the whole table had been read before anything was stored.
+  VendorMap map(static_cast<size_t>(std::count(table.begin(), table.end(), '\n')) + 1);
+  TableReader reader(table, map.owned);
+  Record r;
+  for (;;) {
+    const auto step = reader.next(r);
+    if (step == TableReader::Next::End) return map;
+    if (step == TableReader::Next::Error) return VendorMap{};
     std::string_view key = trimUnicodeSpace(r[0]);
     const std::string_view name = trimUnicodeSpace(r[1]);
     if (key.empty() || name.empty()) continue;
     if (!isLowerASCII(key)) key = map.owned.emplace_back(lowerASCII(key));
     map.put(key, name);
   }
-  return map;
 }
 
 std::string_view lookup(const VendorMap& map, std::string_view mac) {
