@@ -44,34 +44,38 @@ Size Text::minSize() const {
 }
 
 void Text::draw(Painter& p) const {
-  const FontFace face = currentTheme().font(style_);
-  const float lh = text::lineHeight(size_, face);
-  const Rect b = bounds();
+  drawText(p, bounds(), text_, size_, style_, color_, alignment_);
+}
+
+void drawText(Painter& p, Rect b, std::string_view text, float size, TextStyle style,
+              Color color, Alignment alignment) {
+  const FontFace face = currentTheme().font(style);
+  const float lh = text::lineHeight(size, face);
   // Centred vertically in the area the layout gives (a tagline in a tall header row).
-  const auto lines = 1 + std::count(text_.begin(), text_.end(), '\n');
+  const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
   float y = b.y + (b.height - static_cast<float>(lines) * lh) / 2;
   size_t start = 0;
   for (;;) {
-    size_t nl = text_.find('\n', start);
-    std::string_view line = std::string_view(text_).substr(
-        start, nl == std::string::npos ? std::string::npos : nl - start);
-    auto pieces = text::runs(line, size_, face);
+    size_t nl = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    auto pieces = text::runs(line, size, face);
     float w = 0;
     for (const auto& r : pieces) w += r.width;
     float x = b.x;
-    if (alignment_ == Alignment::Center) x += (b.width - w) / 2;
-    if (alignment_ == Alignment::Trailing) x += b.width - w;
+    if (alignment == Alignment::Center) x += (b.width - w) / 2;
+    if (alignment == Alignment::Trailing) x += b.width - w;
     for (const auto& r : pieces) {
       if (r.emoji) {
         const float side = std::min(r.width, lh);
         p.emoji({x + (r.width - side) / 2, y + (lh - side) / 2, side, side}, r.emoji);
       } else {
-        p.text({x, y}, r.text, size_, face, color_);
+        p.text({x, y}, r.text, size, face, color);
       }
       x += r.width;
     }
     y += lh;
-    if (nl == std::string::npos) break;
+    if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
 }

@@ -17,6 +17,11 @@ struct Resource {
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
 
+// Draws text as a Text object with these properties in `area` would (widgets use it for
+// their own text without making objects).
+void drawText(Painter& p, Rect area, std::string_view text, float size, TextStyle style,
+              Color color, Alignment alignment);
+
 class Text : public Object {
  public:
   // The size starts at the installed theme's "text" size.

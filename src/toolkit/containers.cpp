@@ -499,13 +499,8 @@ void AppTabs::draw(Painter& p) const {
     if (i == hovered_ && i != selected_)
       p.fillRect(r, themeColor("hover"), themeSize("selectionRadius"));
     const bool sel = i == selected_;
-    auto t = Text::create(items_[static_cast<size_t>(i)].title,
-                          themeColor(sel ? "primary" : "foreground"));
-    t->setStyle({.bold = true});
-    t->setAlignment(Alignment::Center);
-    const float lh = text::lineHeight(themeSize("text"), FontFace::Bold);
-    t->place({r.x, r.y + (bar - lh) / 2, r.width, lh});
-    t->paint(p);
+    drawText(p, r, items_[static_cast<size_t>(i)].title, themeSize("text"), {.bold = true},
+             themeColor(sel ? "primary" : "foreground"), Alignment::Center);
     if (sel) p.fillRect({r.x, r.y + bar - 3, r.width, 3}, themeColor("primary"), 0);
   }
 }

@@ -78,7 +78,9 @@ struct Fonts {
 void addFont(ImFontAtlas& atlas, std::string_view ttf, float pixels, const ImWchar* ranges,
              bool merge) {
   ImFontConfig cfg;
-  cfg.FontDataOwnedByAtlas = false;  // embedded bytes, never freed
+  // Marked as owned only so that ImGui does not copy the bytes (a copy per size would cost
+  // about 40 MB); build() hands them back before ImGui could free them.
+  cfg.FontDataOwnedByAtlas = true;
   cfg.OversampleH = 1;
   cfg.OversampleV = 1;
   cfg.PixelSnapH = true;
@@ -103,6 +105,10 @@ void build(Fonts& f) {
     }
   }
   f.atlas.Build();
+  // The embedded bytes are ours: never let ImGui free them, and drop the build inputs now that
+  // the glyphs are baked.
+  for (auto& cfg : f.atlas.ConfigData) cfg.FontDataOwnedByAtlas = false;
+  f.atlas.ClearInputData();
 }
 
 Fonts& fonts() {

@@ -69,11 +69,8 @@ void Label::draw(Painter& p) const {
   const Rect b = bounds();
   float y = b.y + inset();
   for (const auto& line : lines()) {
-    auto t = Text::create(line, themeColor("foreground"));
-    t->setStyle(style_);
-    t->setAlignment(alignment_);
-    t->place({b.x + inset(), y, b.width - 2 * inset(), lh});
-    t->paint(p);
+    drawText(p, {b.x + inset(), y, b.width - 2 * inset(), lh}, line, textSize(), style_,
+             themeColor("foreground"), alignment_);
     y += lh;
   }
 }
@@ -157,12 +154,8 @@ void Button::draw(Painter& p) const {
     h.a = 70;
     p.fillRect(b, h, radius);
   }
-  auto t = Text::create(text_, themeColor(textColorName()));
-  t->setStyle({.bold = true});
-  t->setAlignment(Alignment::Center);
-  const float lh = text::lineHeight(textSize(), FontFace::Bold);
-  t->place({b.x, b.y + (b.height - lh) / 2, b.width, lh});
-  t->paint(p);
+  drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()),
+           Alignment::Center);
 }
 
 // ---- ProgressBarInfinite ------------------------------------------------------------------
@@ -229,12 +222,8 @@ void Icon::draw(Painter& p) const {
   const Rect b = bounds();
   const float side = std::min(b.width, b.height);
   // Glyph em at about 80 % of the box, centred.
-  auto t = Text::create(glyph->glyph, themeColor(glyph->colorName));
-  t->setTextSize(std::round(side * 0.8f));
-  t->setAlignment(Alignment::Center);
-  const float lh = text::lineHeight(t->textSize(), FontFace::Regular);
-  t->place({b.x, b.y + (b.height - lh) / 2, b.width, lh});
-  t->paint(p);
+  drawText(p, b, glyph->glyph, std::round(side * 0.8f), {}, themeColor(glyph->colorName),
+           Alignment::Center);
 }
 
 // ---- Spacer -------------------------------------------------------------------------------
