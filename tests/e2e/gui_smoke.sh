@@ -71,8 +71,8 @@ leftEnd=$(pixel "left + 7" "top + 9")
 rightEnd=$(pixel "left + 772" "top + 9")
 near "$leftEnd" "#172033" || fail "header left end is $leftEnd, expected #172033"
 near "$rightEnd" "#0B1320" || fail "header right end is $rightEnd, expected #0B1320"
-# Below the header the window background shows.
-near "$(pixel "left + 400" "top + 400")" "#0B1320" || fail "background is not #0B1320"
+# Between the header and the tab bar the window background shows.
+near "$(pixel "left + 400" "top + 76")" "#0B1320" || fail "background is not #0B1320"
 
 "$closer" "$wid" || fail "could not ask the window to close"
 for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.05; done
