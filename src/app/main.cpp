@@ -24,8 +24,8 @@ int main() {
   auto header = app::headerBar();
   auto footer = app::footerBar();
   window->setContent(app::windowContent(header, footer, tabs));
-  window->showAndRun();
+  const bool shown = window->showAndRun();
   // Workers (the Wi-Fi sampler, a test or scan in flight) may still run: leave without
   // destroying anything they could touch.
-  std::quick_exit(0);
+  std::quick_exit(shown ? 0 : 1);
 }

@@ -50,8 +50,9 @@ class Window {
 
   // Opens the window and runs the event loop on this thread until the window is closed.
   // Functions queued with runOnMain run between frames; once the window closes they are
-  // dropped. Returns after the window is gone.
-  void showAndRun();
+  // dropped. Returns after the window is gone: true, or false (with a message on stderr) when
+  // no window could be opened at all.
+  bool showAndRun();
 
  private:
   std::shared_ptr<App> app_;

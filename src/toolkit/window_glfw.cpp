@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -262,13 +263,18 @@ bool frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
   return painter.animating();
 }
 
+bool cannotOpen() {
+  const char* why = nullptr;
+  glfwGetError(&why);
+  std::fprintf(stderr, "cannot open a window: %s\n", why ? why : "unknown reason");
+  detail::closeMainQueue();
+  return false;
+}
+
 }  // namespace
 
-void Window::showAndRun() {
-  if (!glfwInit()) {
-    detail::closeMainQueue();
-    return;
-  }
+bool Window::showAndRun() {
+  if (!glfwInit()) return cannotOpen();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
@@ -279,9 +285,9 @@ void Window::showAndRun() {
   GLFWwindow* w = glfwCreateWindow(static_cast<int>(size_.width), static_cast<int>(size_.height),
                                    title_.c_str(), nullptr, nullptr);
   if (!w) {
+    cannotOpen();
     glfwTerminate();
-    detail::closeMainQueue();
-    return;
+    return false;
   }
   glfwMakeContextCurrent(w);
   glfwSwapInterval(1);
@@ -343,6 +349,7 @@ void Window::showAndRun() {
   current = nullptr;
   glfwDestroyWindow(w);
   glfwTerminate();
+  return true;
 }
 
 }  // namespace tk

@@ -144,6 +144,11 @@ TEST(VScroll, ScrollsVerticallyWithinTheContent) {
   scroll->scrollTo(-5);
   EXPECT_EQ(scroll->offset(), 0);
   EXPECT_EQ(scroll->minSize(), (Size{100, 0}));  // no minimum height unless set
+  // The wheel scrolls it (down is negative), and only inside it.
+  EXPECT_FALSE(scroll->wheel({10, 400}, -1));
+  EXPECT_TRUE(scroll->wheel({10, 10}, -1));
+  EXPECT_GT(scroll->offset(), 0);
+  EXPECT_EQ(content->bounds().y, -scroll->offset());
 }
 
 TEST(AppTabs, FirstTabSelectedBarOnTopContentBelow) {
