@@ -22,8 +22,7 @@ int fail(const std::string& what) {
 
 // Box-filters a premultiplied BGRA bitmap into a cell x cell RGBA square (straight alpha),
 // keeping the aspect ratio and centring it.
-void downscale(const FT_Bitmap& bm, int cell, std::vector<unsigned char>& out, int stride,
-               int x0) {
+void downscale(const FT_Bitmap& bm, int cell, std::vector<unsigned char>& out, int stride, int x0) {
   const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
   const double k = static_cast<double>(std::max(w, h)) / cell;
   const int dw = static_cast<int>(w / k), dh = static_cast<int>(h / k);
@@ -33,8 +32,7 @@ void downscale(const FT_Bitmap& bm, int cell, std::vector<unsigned char>& out, i
       double acc[4] = {0, 0, 0, 0};
       int n = 0;
       for (int sy = static_cast<int>(y * k); sy < static_cast<int>((y + 1) * k) && sy < h; ++sy)
-        for (int sx = static_cast<int>(x * k); sx < static_cast<int>((x + 1) * k) && sx < w;
-             ++sx) {
+        for (int sx = static_cast<int>(x * k); sx < static_cast<int>((x + 1) * k) && sx < w; ++sx) {
           const unsigned char* p = bm.buffer + sy * bm.pitch + sx * 4;
           for (int c = 0; c < 4; ++c) acc[c] += p[c];
           ++n;

@@ -28,8 +28,8 @@ tk::ObjectPtr headerBar() {
   logo->setFillMode(tk::FillMode::Contain);
   logo->setMinSize({120, 28});
   auto tagline = textOf(kTagline, 10, {.bold = true}, ui::ColorTextMuted, tk::Alignment::Trailing);
-  auto front = tk::Padded::create(
-      tk::Border::create(nullptr, nullptr, logo, tagline, tk::Spacer::create()));
+  auto front =
+      tk::Padded::create(tk::Border::create(nullptr, nullptr, logo, tagline, tk::Spacer::create()));
   return tk::Stack::create({back, front});
 }
 

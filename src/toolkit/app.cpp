@@ -4,9 +4,13 @@
 
 namespace tk {
 
-void Settings::setTheme(std::shared_ptr<const Theme> theme) { setCurrentTheme(std::move(theme)); }
+void Settings::setTheme(std::shared_ptr<const Theme> theme) {
+  setCurrentTheme(std::move(theme));
+}
 
-const Theme& Settings::theme() const { return currentTheme(); }
+const Theme& Settings::theme() const {
+  return currentTheme();
+}
 
 std::shared_ptr<App> App::create(std::string uniqueID) {
   auto app = std::make_shared<App>();
@@ -16,8 +20,7 @@ std::shared_ptr<App> App::create(std::string uniqueID) {
 
 std::shared_ptr<Window> App::newWindow(std::string title) {
   // Windows keep their app alive; the app does not own its windows.
-  return std::make_shared<Window>(shared_from_this(),
-                                  std::move(title));
+  return std::make_shared<Window>(shared_from_this(), std::move(title));
 }
 
 Window::Window(std::shared_ptr<App> app, std::string title)

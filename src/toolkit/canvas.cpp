@@ -47,8 +47,8 @@ void Text::draw(Painter& p) const {
   drawText(p, bounds(), text_, size_, style_, color_, alignment_);
 }
 
-void drawText(Painter& p, Rect b, std::string_view text, float size, TextStyle style,
-              Color color, Alignment alignment) {
+void drawText(Painter& p, Rect b, std::string_view text, float size, TextStyle style, Color color,
+              Alignment alignment) {
   const FontFace face = currentTheme().font(style);
   const float lh = text::lineHeight(size, face);
   // Centred vertically in the area the layout gives (a tagline in a tall header row).
@@ -99,12 +99,13 @@ void Rectangle::setMinSize(Size s) {
   min_ = s;
   refresh();
 }
-void Rectangle::draw(Painter& p) const { p.fillRect(bounds(), fill_, radius_); }
+void Rectangle::draw(Painter& p) const {
+  p.fillRect(bounds(), fill_, radius_);
+}
 
 // ---- LinearGradient -----------------------------------------------------------------------
 
-std::shared_ptr<LinearGradient> LinearGradient::create(Color start, Color end,
-                                                       float angleDegrees) {
+std::shared_ptr<LinearGradient> LinearGradient::create(Color start, Color end, float angleDegrees) {
   auto g = std::make_shared<LinearGradient>();
   g->start_ = start;
   g->end_ = end;
@@ -120,7 +121,9 @@ void LinearGradient::setMinSize(Size s) {
   min_ = s;
   refresh();
 }
-void LinearGradient::draw(Painter& p) const { p.gradient(bounds(), start_, end_, angle_); }
+void LinearGradient::draw(Painter& p) const {
+  p.gradient(bounds(), start_, end_, angle_);
+}
 
 // ---- Image --------------------------------------------------------------------------------
 

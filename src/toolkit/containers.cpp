@@ -9,11 +9,17 @@
 namespace tk {
 namespace {
 
-float pad() { return themeSize("padding"); }
+float pad() {
+  return themeSize("padding");
+}
 
-bool shown(const ObjectPtr& o) { return o && o->visible(); }
+bool shown(const ObjectPtr& o) {
+  return o && o->visible();
+}
 
-bool isSpacer(const ObjectPtr& o) { return dynamic_cast<Spacer*>(o.get()) != nullptr; }
+bool isSpacer(const ObjectPtr& o) {
+  return dynamic_cast<Spacer*>(o.get()) != nullptr;
+}
 
 std::vector<ObjectPtr> visibleOf(const std::vector<ObjectPtr>& v) {
   std::vector<ObjectPtr> out;
@@ -172,14 +178,16 @@ std::shared_ptr<Center> Center::create(ObjectPtr child) {
   return c;
 }
 
-Size Center::minSize() const { return shown(child_) ? child_->minSize() : Size{}; }
+Size Center::minSize() const {
+  return shown(child_) ? child_->minSize() : Size{};
+}
 
 void Center::layout() {
   if (!child_) return;
   const Rect b = bounds();
   const Size m = child_->minSize();
-  child_->place({b.x + (b.width - m.width) / 2, b.y + (b.height - m.height) / 2, m.width,
-                 m.height});
+  child_->place(
+      {b.x + (b.width - m.width) / 2, b.y + (b.height - m.height) / 2, m.width, m.height});
 }
 
 // ---- VBox / HBox --------------------------------------------------------------------------
@@ -244,7 +252,8 @@ void VBox::layout() {
     spacers += isSpacer(o) ? 1 : 0;
   }
   if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
-  const float extra = spacers > 0 ? std::max(0.0f, b.height - used) / static_cast<float>(spacers) : 0;
+  const float extra =
+      spacers > 0 ? std::max(0.0f, b.height - used) / static_cast<float>(spacers) : 0;
   float y = b.y;
   for (size_t i = 0; i < kids.size(); ++i) {
     const float h = isSpacer(kids[i]) ? extra : heights[i];
@@ -281,7 +290,8 @@ void HBox::layout() {
     spacers += isSpacer(o) ? 1 : 0;
   }
   if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
-  const float extra = spacers > 0 ? std::max(0.0f, b.width - used) / static_cast<float>(spacers) : 0;
+  const float extra =
+      spacers > 0 ? std::max(0.0f, b.width - used) / static_cast<float>(spacers) : 0;
   float x = b.x;
   for (const auto& o : kids) {
     const float w = isSpacer(o) ? extra : o->minSize().width;
@@ -292,7 +302,9 @@ void HBox::layout() {
 
 // ---- Form ---------------------------------------------------------------------------------
 
-std::shared_ptr<Form> Form::create() { return std::make_shared<Form>(); }
+std::shared_ptr<Form> Form::create() {
+  return std::make_shared<Form>();
+}
 
 void Form::append(ObjectPtr caption, ObjectPtr value) {
   rows_.emplace_back(std::move(caption), std::move(value));

@@ -32,7 +32,9 @@ void runOnMain(std::function<void()> fn) {
   if (q.wake) q.wake();
 }
 
-void requestRedraw() { detail::postRedraw(); }
+void requestRedraw() {
+  detail::postRedraw();
+}
 
 namespace detail {
 

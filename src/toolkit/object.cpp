@@ -2,7 +2,9 @@
 
 namespace tk {
 
-float Object::heightForWidth(float) const { return minSize().height; }
+float Object::heightForWidth(float) const {
+  return minSize().height;
+}
 
 void Object::show() {
   visible_ = true;
@@ -14,7 +16,9 @@ void Object::hide() {
   refresh();
 }
 
-void Object::refresh() { requestRedraw(); }
+void Object::refresh() {
+  requestRedraw();
+}
 
 void Object::place(Rect r) {
   bounds_ = r;

@@ -58,7 +58,10 @@ class Object : public std::enable_shared_from_this<Object> {
 
  protected:
   // Returns true when the object used the wheel (scroll containers).
-  virtual bool scrolled(Position, float dy) { (void)dy; return false; }
+  virtual bool scrolled(Position, float dy) {
+    (void)dy;
+    return false;
+  }
   // Places the children within bounds_ (containers).
   virtual void layout() {}
   virtual void draw(Painter&) const {}

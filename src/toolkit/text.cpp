@@ -53,8 +53,8 @@ const std::array<FaceFiles, kFaces>& faceFiles() {
 }
 
 // Latin, general punctuation (· — … in Latin-1 and U+2000 block).
-const ImWchar kMainRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2122, 0x2122,
-                               0x2212, 0x2212, 0};
+const ImWchar kMainRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x20AC, 0x20AC,
+                               0x2122, 0x2122, 0x2212, 0x2212, 0};
 // What the main faces lack: arrows, ↻, ⚠, ✓, ✗.
 const ImWchar kFallbackRanges[] = {0x2190, 0x2193, 0x21BB, 0x21BB, 0x26A0, 0x26A0,
                                    0x2713, 0x2713, 0x2717, 0x2717, 0};
@@ -123,7 +123,9 @@ Fonts& fonts() {
 
 // ---- measurement ------------------------------------------------------------------------
 
-float emojiAdvance(float size) { return std::round(size * 1.25f); }
+float emojiAdvance(float size) {
+  return std::round(size * 1.25f);
+}
 
 bool isEmoji(char32_t c) {
   for (char32_t e : emoji::kCodepoints)
@@ -167,7 +169,9 @@ FontChoice choose(float size, FontFace face) {
   return {font, font->FontSize * size / sizes[pick]};
 }
 
-ImFontAtlas& atlas() { return fonts().atlas; }
+ImFontAtlas& atlas() {
+  return fonts().atlas;
+}
 
 bool setScale(float s) {
   auto& f = fonts();
@@ -177,9 +181,13 @@ bool setScale(float s) {
   return true;
 }
 
-float scale() { return fonts().scale; }
+float scale() {
+  return fonts().scale;
+}
 
-float lineHeight(float size, FontFace face) { return choose(size, face).pixelSize / fonts().scale; }
+float lineHeight(float size, FontFace face) {
+  return choose(size, face).pixelSize / fonts().scale;
+}
 
 std::vector<Run> runs(std::string_view line, float size, FontFace face) {
   std::vector<Run> out;
@@ -263,9 +271,9 @@ const EmojiAtlas& emojiAtlas() {
     auto* a = new EmojiAtlas();
     auto png = pelloran::embedded::emojiAtlasPng();
     int channels = 0;
-    a->pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                                      static_cast<int>(png.size()), &a->width, &a->height,
-                                      &channels, 4);
+    a->pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                              static_cast<int>(png.size()), &a->width, &a->height, &channels, 4);
     return a;
   }();
   return *atlas;

@@ -64,12 +64,24 @@ class DefaultTheme final : public Theme {
 
   float size(std::string_view name) const override {
     static const std::unordered_map<std::string_view, float> sizes = {
-        {"text", 14},           {"padding", 6},          {"innerPadding", 8},
-        {"helperText", 11},     {"subHeadingText", 18},  {"headingText", 24},
-        {"inputRadius", 5},     {"selectionRadius", 3},  {"inputBorder", 1},
-        {"iconInline", 20},     {"lineSpacing", 4},      {"scrollBar", 12},
-        {"scrollBarSmall", 3},  {"separatorThickness", 1}, {"windowTitleBarHeight", 26},
-        {"windowButtonHeight", 16}, {"windowButtonRadius", 8}, {"windowButtonIcon", 14},
+        {"text", 14},
+        {"padding", 6},
+        {"innerPadding", 8},
+        {"helperText", 11},
+        {"subHeadingText", 18},
+        {"headingText", 24},
+        {"inputRadius", 5},
+        {"selectionRadius", 3},
+        {"inputBorder", 1},
+        {"iconInline", 20},
+        {"lineSpacing", 4},
+        {"scrollBar", 12},
+        {"scrollBarSmall", 3},
+        {"separatorThickness", 1},
+        {"windowTitleBarHeight", 26},
+        {"windowButtonHeight", 16},
+        {"windowButtonRadius", 8},
+        {"windowButtonIcon", 14},
     };
     auto it = sizes.find(name);
     return it == sizes.end() ? 0.0f : it->second;
@@ -79,7 +91,8 @@ class DefaultTheme final : public Theme {
 std::mutex themeMutex;
 // Never destroyed, and every theme ever installed is kept: callers hold plain references, and
 // workers may still read sizes while the process ends.
-std::vector<std::shared_ptr<const Theme>>* installed = new std::vector<std::shared_ptr<const Theme>>();
+std::vector<std::shared_ptr<const Theme>>* installed =
+    new std::vector<std::shared_ptr<const Theme>>();
 
 }  // namespace
 
@@ -99,7 +112,11 @@ void setCurrentTheme(std::shared_ptr<const Theme> theme) {
   if (theme) installed->push_back(std::move(theme));
 }
 
-Color themeColor(std::string_view name) { return currentTheme().color(name, ThemeVariant::Dark); }
-float themeSize(std::string_view name) { return currentTheme().size(name); }
+Color themeColor(std::string_view name) {
+  return currentTheme().color(name, ThemeVariant::Dark);
+}
+float themeSize(std::string_view name) {
+  return currentTheme().size(name);
+}
 
 }  // namespace tk

@@ -10,9 +10,13 @@
 namespace tk {
 namespace {
 
-FontFace faceOf(TextStyle s) { return currentTheme().font(s); }
+FontFace faceOf(TextStyle s) {
+  return currentTheme().font(s);
+}
 
-float textSize() { return themeSize("text"); }
+float textSize() {
+  return themeSize("text");
+}
 
 }  // namespace
 
@@ -40,7 +44,9 @@ void Label::setStyle(TextStyle s) {
   refresh();
 }
 
-float Label::inset() const { return themeSize("innerPadding") / 2; }
+float Label::inset() const {
+  return themeSize("innerPadding") / 2;
+}
 
 Size Label::minSize() const {
   if (wrapping_ == Wrapping::Word) {
@@ -154,8 +160,7 @@ void Button::draw(Painter& p) const {
     h.a = 70;
     p.fillRect(b, h, radius);
   }
-  drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()),
-           Alignment::Center);
+  drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()), Alignment::Center);
 }
 
 // ---- ProgressBarInfinite ------------------------------------------------------------------
@@ -194,14 +199,18 @@ void ProgressBarInfinite::draw(Painter& p) const {
 
 // ---- Separator ----------------------------------------------------------------------------
 
-std::shared_ptr<Separator> Separator::create() { return std::make_shared<Separator>(); }
+std::shared_ptr<Separator> Separator::create() {
+  return std::make_shared<Separator>();
+}
 
 Size Separator::minSize() const {
   const float t = std::max(1.0f, themeSize("separatorThickness"));
   return {t, t};
 }
 
-void Separator::draw(Painter& p) const { p.fillRect(bounds(), themeColor("separator"), 0); }
+void Separator::draw(Painter& p) const {
+  p.fillRect(bounds(), themeColor("separator"), 0);
+}
 
 // ---- Icon ---------------------------------------------------------------------------------
 
@@ -228,6 +237,8 @@ void Icon::draw(Painter& p) const {
 
 // ---- Spacer -------------------------------------------------------------------------------
 
-std::shared_ptr<Spacer> Spacer::create() { return std::make_shared<Spacer>(); }
+std::shared_ptr<Spacer> Spacer::create() {
+  return std::make_shared<Spacer>();
+}
 
 }  // namespace tk

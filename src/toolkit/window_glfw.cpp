@@ -21,7 +21,9 @@
 namespace tk {
 namespace {
 
-ImU32 toU32(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+ImU32 toU32(Color c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
 
 // ---- textures -------------------------------------------------------------------------------
 
@@ -61,7 +63,9 @@ GLuint uploadFonts() {
   return tex;
 }
 
-ImTextureID texId(GLuint t) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t)); }
+ImTextureID texId(GLuint t) {
+  return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t));
+}
 
 // ---- painter --------------------------------------------------------------------------------
 
@@ -86,8 +90,8 @@ class ImPainter final : public Painter {
       auto mix = [t](std::uint8_t s, std::uint8_t e) {
         return static_cast<std::uint8_t>(std::lround(s + (e - s) * std::clamp(t, 0.0f, 1.0f)));
       };
-      return toU32({mix(start.r, end.r), mix(start.g, end.g), mix(start.b, end.b),
-                    mix(start.a, end.a)});
+      return toU32(
+          {mix(start.r, end.r), mix(start.g, end.g), mix(start.b, end.b), mix(start.a, end.a)});
     };
     dl_->AddRectFilledMultiColor(lo(r), hi(r), at(0, 0), at(1, 0), at(1, 1), at(0, 1));
   }
@@ -109,9 +113,9 @@ class ImPainter final : public Painter {
     auto it = images_->find(key);
     if (it == images_->end()) {
       int w = 0, h = 0, n = 0;
-      unsigned char* px = stbi_load_from_memory(
-          reinterpret_cast<const stbi_uc*>(key), static_cast<int>(res->content.size()), &w, &h,
-          &n, 4);
+      unsigned char* px =
+          stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(key),
+                                static_cast<int>(res->content.size()), &w, &h, &n, 4);
       GLuint tex = px ? uploadRGBA(px, w, h, true) : 0;
       stbi_image_free(px);
       it = images_->emplace(key, tex).first;
@@ -153,7 +157,9 @@ Object* hit(Loop& l, Position p) {
   return root ? root->hitTest(p) : nullptr;
 }
 
-std::shared_ptr<Object> lock(Object* o) { return o ? o->shared_from_this() : nullptr; }
+std::shared_ptr<Object> lock(Object* o) {
+  return o ? o->shared_from_this() : nullptr;
+}
 
 void onCursor(GLFWwindow*, double x, double y) {
   Loop& l = *current;
@@ -188,10 +194,16 @@ void onScroll(GLFWwindow*, double, double dy) {
   l.dirty = true;
 }
 
-void onDamage(GLFWwindow*) { current->dirty = true; }
-void onResize(GLFWwindow*, int, int) { current->dirty = true; }
+void onDamage(GLFWwindow*) {
+  current->dirty = true;
+}
+void onResize(GLFWwindow*, int, int) {
+  current->dirty = true;
+}
 
-void wake() { glfwPostEmptyEvent(); }
+void wake() {
+  glfwPostEmptyEvent();
+}
 
 // ---- loop -----------------------------------------------------------------------------------
 
@@ -315,8 +327,8 @@ bool Window::showAndRun() {
   ImGui_ImplOpenGL2_Init();
   const GLuint fontTex = uploadFonts();
   const auto& emoji = text::emojiAtlas();
-  const GLuint emojiTex = emoji.pixels ? uploadRGBA(emoji.pixels, emoji.width, emoji.height, true)
-                                       : 0;
+  const GLuint emojiTex =
+      emoji.pixels ? uploadRGBA(emoji.pixels, emoji.width, emoji.height, true) : 0;
   std::map<const char*, GLuint> images;
 
   detail::setWakeHook(wake);

@@ -49,8 +49,8 @@ struct NamedSize {
 };
 
 constexpr NamedSize kSizes[] = {
-    {"text", 13},          {"padding", 6},     {"innerPadding", 8},    {"helperText", 11},
-    {"subHeadingText", 16}, {"headingText", 22}, {"inputRadius", 6}, {"selectionRadius", 6},
+    {"text", 13},           {"padding", 6},      {"innerPadding", 8}, {"helperText", 11},
+    {"subHeadingText", 16}, {"headingText", 22}, {"inputRadius", 6},  {"selectionRadius", 6},
 };
 
 }  // namespace

@@ -30,7 +30,9 @@ struct LayoutCase {
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 TEST_P(Layout, PlacesChildren) {
   const auto& c = GetParam();
@@ -49,20 +51,25 @@ const LayoutCase kCases[] = {
        k = {box(10, 10)};
        return tk::Padded::create(k[0]);
      },
-     {0, 0, 100, 50}, {22, 22}, {{6, 6, 88, 38}}},
+     {0, 0, 100, 50},
+     {22, 22},
+     {{6, 6, 88, 38}}},
     {"border: top, bottom, left, right at their minimums, centre the rest",
      [](auto& k) {
        k = {box(0, 20), box(0, 10), box(30, 0), box(40, 0), box(5, 5)};
        return tk::Border::create(k[0], k[1], k[2], k[3], k[4]);
      },
-     {0, 0, 200, 100}, {87, 47},
+     {0, 0, 200, 100},
+     {87, 47},
      {{0, 0, 200, 20}, {0, 90, 200, 10}, {0, 26, 30, 58}, {160, 26, 40, 58}, {36, 26, 118, 58}}},
     {"border: absent regions take no room and no gap",
      [](auto& k) {
        k = {box(0, 20), box(50, 5)};
        return tk::Border::create(k[0], nullptr, nullptr, nullptr, k[1]);
      },
-     {10, 10, 100, 100}, {50, 31}, {{10, 10, 100, 20}, {10, 36, 100, 74}}},
+     {10, 10, 100, 100},
+     {50, 31},
+     {{10, 10, 100, 20}, {10, 36, 100, 74}}},
     {"border: hidden top takes no room",
      [](auto& k) {
        auto top = box(0, 20);
@@ -70,31 +77,41 @@ const LayoutCase kCases[] = {
        k = {box(50, 5)};
        return tk::Border::create(top, nullptr, nullptr, nullptr, k[0]);
      },
-     {0, 0, 100, 100}, {50, 5}, {{0, 0, 100, 100}}},
+     {0, 0, 100, 100},
+     {50, 5},
+     {{0, 0, 100, 100}}},
     {"stack: every child fills the area; as large as the largest",
      [](auto& k) {
        k = {box(10, 10), box(30, 5)};
        return tk::Stack::create(k);
      },
-     {0, 0, 100, 40}, {30, 10}, {{0, 0, 100, 40}, {0, 0, 100, 40}}},
+     {0, 0, 100, 40},
+     {30, 10},
+     {{0, 0, 100, 40}, {0, 0, 100, 40}}},
     {"center: the child at its minimum in the middle",
      [](auto& k) {
        k = {box(10, 10)};
        return tk::Center::create(k[0]);
      },
-     {0, 0, 100, 50}, {10, 10}, {{45, 20, 10, 10}}},
+     {0, 0, 100, 50},
+     {10, 10},
+     {{45, 20, 10, 10}}},
     {"vbox: minimum heights, full width, padding between",
      [](auto& k) {
        k = {box(10, 10), box(20, 5)};
        return tk::VBox::create(k);
      },
-     {0, 0, 100, 100}, {20, 21}, {{0, 0, 100, 10}, {0, 16, 100, 5}}},
+     {0, 0, 100, 100},
+     {20, 21},
+     {{0, 0, 100, 10}, {0, 16, 100, 5}}},
     {"vbox: a spacer takes the spare height",
      [](auto& k) {
        k = {box(10, 10), tk::Spacer::create(), box(20, 5)};
        return tk::VBox::create(k);
      },
-     {0, 0, 100, 100}, {20, 21}, {{0, 0, 100, 10}, {0, 16, 100, 73}, {0, 95, 100, 5}}},
+     {0, 0, 100, 100},
+     {20, 21},
+     {{0, 0, 100, 10}, {0, 16, 100, 73}, {0, 95, 100, 5}}},
     {"vbox: hidden children take no room and no padding",
      [](auto& k) {
        auto hidden = box(50, 50);
@@ -102,13 +119,17 @@ const LayoutCase kCases[] = {
        k = {box(10, 10), box(20, 5)};
        return tk::VBox::create({k[0], hidden, k[1]});
      },
-     {0, 0, 100, 100}, {20, 21}, {{0, 0, 100, 10}, {0, 16, 100, 5}}},
+     {0, 0, 100, 100},
+     {20, 21},
+     {{0, 0, 100, 10}, {0, 16, 100, 5}}},
     {"hbox: minimum widths, full height, a spacer between",
      [](auto& k) {
        k = {box(10, 10), tk::Spacer::create(), box(20, 5)};
        return tk::HBox::create(k);
      },
-     {0, 0, 100, 30}, {36, 10}, {{0, 0, 10, 30}, {16, 0, 58, 30}, {80, 0, 20, 30}}},
+     {0, 0, 100, 30},
+     {36, 10},
+     {{0, 0, 10, 30}, {16, 0, 58, 30}, {80, 0, 20, 30}}},
     {"form: captions as wide as the widest, values beside them",
      [](auto& k) {
        k = {box(30, 10), box(50, 12), box(40, 8), box(20, 20)};
@@ -117,7 +138,8 @@ const LayoutCase kCases[] = {
        f->append(k[2], k[3]);
        return f;
      },
-     {0, 0, 200, 100}, {96, 38},
+     {0, 0, 200, 100},
+     {96, 38},
      {{0, 0, 40, 12}, {46, 0, 154, 12}, {0, 18, 40, 20}, {46, 18, 154, 20}}},
     {"vscroll: own minimum height, content's minimum width, content at least the viewport",
      [](auto& k) {
@@ -126,7 +148,9 @@ const LayoutCase kCases[] = {
        s->setMinSize({0, 440});
        return s;
      },
-     {0, 0, 200, 300}, {100, 440}, {{0, 0, 200, 300}}},
+     {0, 0, 200, 300},
+     {100, 440},
+     {{0, 0, 200, 300}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Containers, Layout, ::testing::ValuesIn(kCases));

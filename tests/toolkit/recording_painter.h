@@ -46,7 +46,9 @@ namespace tk {
 inline void PrintTo(const Rect& r, std::ostream* os) {
   *os << "{" << r.x << "," << r.y << "," << r.width << "," << r.height << "}";
 }
-inline void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+inline void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 inline void PrintTo(const Color& c, std::ostream* os) {
   *os << "rgba(" << +c.r << "," << +c.g << "," << +c.b << "," << +c.a << ")";
 }

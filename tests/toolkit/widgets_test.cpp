@@ -7,7 +7,9 @@ namespace {
 
 using tk::testing::RecordingPainter;
 
-tk::Color dark(const char* name) { return tk::defaultTheme().color(name, tk::ThemeVariant::Dark); }
+tk::Color dark(const char* name) {
+  return tk::defaultTheme().color(name, tk::ThemeVariant::Dark);
+}
 
 TEST(Button, FillAndTextFollowStateAndImportance) {
   auto b = tk::Button::create("Run test", nullptr);
@@ -127,9 +129,9 @@ TEST(Icon, WarningIconComesFromTheThemeInItsColour) {
 
 TEST(Image, ContainKeepsTheAspectRatioCentred) {
   // A 4x1 picture's PNG header is all that contain mode needs.
-  static const unsigned char png[] = {
-      0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-      0,    0,   0,   4,   0,    0,    0,    1,    8, 6, 0, 0,  0,   0,   0,   0,   0};
+  static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0,
+                                      13,   'I', 'H', 'D', 'R',  0,    0,    0,    4, 0, 0,
+                                      0,    1,   8,   6,   0,    0,    0,    0,    0, 0, 0};
   auto res = std::make_shared<tk::Resource>(
       tk::Resource{"p.png", {reinterpret_cast<const char*>(png), sizeof png}});
   auto img = tk::Image::create(res);
