@@ -2,7 +2,6 @@
 #include "toolkit/text.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <stb_image.h>
 #include <stb_truetype.h>
 
@@ -133,6 +132,32 @@ bool isEmoji(char32_t c) {
   return false;
 }
 
+// One code point at s[i]; returns its length in bytes (1 for a malformed byte). ImGui's own
+// decoder cannot return characters above U+FFFF, which is where the emoji are.
+size_t decodeUtf8(std::string_view s, size_t i, char32_t* out) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  size_t len = b0 < 0x80           ? 1
+               : (b0 >> 5) == 0x6  ? 2
+               : (b0 >> 4) == 0xE  ? 3
+               : (b0 >> 3) == 0x1E ? 4
+                                   : 0;
+  if (len == 0 || i + len > s.size()) {
+    *out = 0xFFFD;
+    return 1;
+  }
+  char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      *out = 0xFFFD;
+      return 1;
+    }
+    cp = cp << 6 | (byte(i + k) & 0x3F);
+  }
+  *out = cp;
+  return len;
+}
+
 float plainWidth(std::string_view s, float size, FontFace face) {
   if (s.empty()) return 0;
   FontChoice fc = choose(size, face);
@@ -199,22 +224,9 @@ std::vector<Run> runs(std::string_view line, float size, FontFace face) {
     }
   };
   while (i < line.size()) {
-    unsigned int c = 0;
-    int n = ImTextCharFromUtf8(&c, line.data() + i, line.data() + line.size());
-    if (n <= 0) n = 1;
-    // Characters above U+FFFF need the four bytes that ImGui's 16-bit characters cannot hold.
-    unsigned int code = c;
-    if (n == 4 || (static_cast<unsigned char>(line[i]) & 0xF8) == 0xF0) {
-      code = 0;
-      if (i + 3 < line.size()) {
-        code = (static_cast<unsigned>(line[i]) & 0x07u) << 18 |
-               (static_cast<unsigned>(line[i + 1]) & 0x3Fu) << 12 |
-               (static_cast<unsigned>(line[i + 2]) & 0x3Fu) << 6 |
-               (static_cast<unsigned>(line[i + 3]) & 0x3Fu);
-      }
-      n = 4;
-    }
-    size_t next = std::min(line.size(), i + static_cast<size_t>(n));
+    char32_t code = 0;
+    const size_t n = decodeUtf8(line, i, &code);
+    size_t next = i + n;
     // A variation selector after an emoji belongs to it.
     if (isEmoji(code)) {
       flushText(i);

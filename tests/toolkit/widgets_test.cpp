@@ -97,6 +97,8 @@ TEST(Text, MeasuresWiderForLongerAndBiggerText) {
   const float h13 = a->minSize().height;
   a->setTextSize(22);
   EXPECT_GT(a->minSize().height, h13 * 1.5f);
+  // A cut-off sequence at the end is measured, not read past.
+  EXPECT_GT(tk::Text::create("ab\xF0\x9F", {})->minSize().width, 0);
   // Emoji above U+FFFF count as one inline picture, not as unknown characters.
   auto e = tk::Text::create("\xF0\x9F\x93\xA1", {});  // U+1F4E1
   RecordingPainter p;
