@@ -158,7 +158,7 @@ Object* hit(Loop& l, Position p) {
 }
 
 std::shared_ptr<Object> lock(Object* o) {
-  return o ? o->shared_from_this() : nullptr;
+  return o ? o->weak_from_this().lock() : nullptr;
 }
 
 void onCursor(GLFWwindow*, double x, double y) {

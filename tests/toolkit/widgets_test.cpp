@@ -167,3 +167,46 @@ TEST(HitTest, FindsTheFrontMostVisibleButton) {
 }
 
 }  // namespace
+
+namespace {
+
+bool drewColour(const tk::testing::RecordingPainter& p, const char* kind, tk::Color c) {
+  for (const auto& d : p.drawn)
+    if (d.kind == kind && d.color == c) return true;
+  return false;
+}
+
+TEST(ThemeColours, SeparatorTabsAndScrollBarDrawInTheirThemeColours) {
+  RecordingPainter p;
+  auto sep = tk::Separator::create();
+  sep->place({0, 0, 100, 1});
+  sep->paint(p);
+  EXPECT_TRUE(drewColour(p, "rect", dark("separator")));
+
+  RecordingPainter tabsPainter;
+  auto tabs = tk::AppTabs::create({{"Wi-Fi", nullptr}, {"My Network", nullptr}});
+  tabs->place({0, 0, 400, 300});
+  tabs->paint(tabsPainter);
+  // The selected tab's title and its underline are in "primary", the other title is not.
+  const tk::Rect first = tabs->tabRect(0);
+  bool underline = false;
+  for (const auto& d : tabsPainter.drawn)
+    if (d.kind == "rect" && d.color == dark("primary") && d.rect.x == first.x &&
+        d.rect.width == first.width)
+      underline = true;
+  EXPECT_TRUE(underline);
+  int primaryTitles = 0;
+  for (const auto& d : tabsPainter.drawn)
+    if (d.kind == "text") primaryTitles += d.color == dark("primary") ? 1 : 0;
+  EXPECT_EQ(primaryTitles, 1);
+
+  RecordingPainter scrollPainter;
+  auto tall = tk::Rectangle::create({});
+  tall->setMinSize({10, 1000});
+  auto scroll = tk::VScroll::create(tall);
+  scroll->place({0, 0, 100, 100});
+  scroll->paint(scrollPainter);
+  EXPECT_TRUE(drewColour(scrollPainter, "rect", dark("scrollBar")));
+}
+
+}  // namespace
