@@ -32,8 +32,12 @@ t0=$(ticks)
 sleep 10
 t1=$(ticks)
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$ppid/status")
+# Under Xvfb, OpenGL is Mesa's software renderer; its libraries (LLVM for the shader JIT, the
+# dri driver) are mapped into the process and count in its RSS, though no GPU driver would.
+mesa=$(awk '/^[0-9a-f]+-/ {name=$6} /^Rss:/ && (name ~ /libLLVM|_dri\.so/) {sum+=$2} END {print sum+0}' \
+  "/proc/$ppid/smaps")
 
 echo "time to first frame: $(( (first - start) / 1000000 )) ms"
 awk -v t=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "idle CPU over 10 s: %.2f s = %.2f %% of one core\n", t / hz, 100 * t / hz / 10 }'
-echo "peak RSS: $((peak / 1024)) MB ($peak kB)"
+echo "peak RSS: $((peak / 1024)) MB ($peak kB), of which Mesa's software renderer libraries: $((mesa / 1024)) MB"
 echo "binary: $(stat -c %s "$bin") bytes ($bin)"
