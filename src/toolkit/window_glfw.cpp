@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "toolkit/app.h"
@@ -286,6 +287,15 @@ bool cannotOpen() {
 }  // namespace
 
 bool Window::showAndRun() {
+  // Baking the fonts takes about as long as opening the display and the GL context: do both
+  // at once. The thread is joined before anything draws.
+  std::thread fonts([] { text::atlas(); });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joinFonts{fonts};
   if (!glfwInit()) return cannotOpen();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
@@ -303,6 +313,7 @@ bool Window::showAndRun() {
   }
   glfwMakeContextCurrent(w);
   glfwSwapInterval(1);
+  fonts.join();
 
   Loop loop;
   loop.window = this;
