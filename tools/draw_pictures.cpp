@@ -41,7 +41,8 @@ struct Canvas {
 void ring(Canvas& c, float cx, float cy, float radius, float thickness) {
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
-      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      const float d =
+          std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
       const float edge = thickness / 2 - std::abs(d - radius);
       if (edge > -1) c.cover(x, y, edge + 0.5f);
     }
@@ -61,9 +62,10 @@ float text(Canvas& c, const stbtt_fontinfo& f, const std::string& s, float capPx
     for (int y = 0; y < bh; ++y)
       for (int xx = 0; xx < bw; ++xx)
         c.cover(static_cast<int>(std::lround(x)) + ox + xx,
-                static_cast<int>(std::lround(baseline)) + oy + y, bm[y * bw + xx] / 255.0f);
+                static_cast<int>(std::lround(baseline)) + oy + y,
+                static_cast<float>(bm[y * bw + xx]) / 255.0f);
     stbtt_FreeBitmap(bm, nullptr);
-    x += advance * scale + tracking;
+    x += static_cast<float>(advance) * scale + tracking;
   }
   return x - tracking;
 }
@@ -81,7 +83,7 @@ void mark(Canvas& c, const stbtt_fontinfo& f, float x, float y, float side) {
   int kx0, ky0, kx1, ky1;
   stbtt_GetCodepointBox(&f, 'K', &kx0, &ky0, &kx1, &ky1);
   const float glyphW = static_cast<float>(kx1 - kx0) * scale;
-  text(c, f, "K", cap, x + r - glyphW / 2 - kx0 * scale, y + r + cap / 2, 0);
+  text(c, f, "K", cap, x + r - glyphW / 2 - static_cast<float>(kx0) * scale, y + r + cap / 2, 0);
 }
 
 }  // namespace
