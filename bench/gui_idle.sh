@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Start-up and idle cost of the window, under Xvfb inside a sealed network namespace:
-# time from process start to the first frame (the window is mapped only after its first frame
-# is drawn), CPU time used while the window sits idle for 10 s, peak resident memory.
-#   bench/gui_idle.sh [build/default/src/app/pelloran]     (run as root, or with user namespaces)
+# time from process start to the first frame on screen (the header's colour read back from the
+# window), CPU time used while the window sits idle for 10 s, peak resident memory.
+#   bench/gui_idle.sh [build/default]     (run as root, or with user namespaces)
+# Needs the build's pelloran and tests/e2e/xwin_tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=$(realpath "${1:-build/default/src/app/pelloran}")
+build=$(realpath "${1:-build/default}")
+bin=$build/src/app/pelloran
+xwin=$build/tests/e2e/xwin_tool
 if [ "${PELLORAN_BENCH_INSIDE:-}" != 1 ]; then
-  exec env PELLORAN_BENCH_INSIDE=1 scripts/sandbox-run "$0" "$bin"
+  exec env PELLORAN_BENCH_INSIDE=1 scripts/sandbox-run "$0" "$build"
 fi
-for tool in Xvfb xwininfo; do command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }; done
+for tool in Xvfb "$xwin"; do command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }; done
 
 work=$(mktemp -d)
 xpid= ppid=
@@ -22,7 +25,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 start=$(date +%s%N)
 "$bin" >/dev/null 2>&1 &
 ppid=$!
-until xwininfo -name "Pelloran by Kestova" 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
+"$xwin" wait-pixel "Pelloran by Kestova" 7 9 "#172033" 20000 >/dev/null
 first=$(date +%s%N)
 
 ticks() { awk '{print $14 + $15}' "/proc/$ppid/stat"; }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb and checks the window: title, class, size, a screenshot of
 # the header gradient, and a clean exit (status 0) when the window is closed.
-#   gui_smoke.sh <pelloran binary> <close_window helper> <screenshot.png>
+#   gui_smoke.sh <pelloran binary> <xwin_tool helper> <screenshot.png>
 # Must run inside a sealed network namespace (ctest wraps it in scripts/sandbox-run).
 # Exits 77 (skipped) where Xvfb or ImageMagick is missing or Xvfb cannot start.
 set -uo pipefail
-bin=$1 closer=$2 shot=$3
+bin=$1 xwin=$2 shot=$3
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
@@ -54,7 +54,8 @@ top=$(echo "$info" | awk '/Absolute upper-left Y:/ {print $4}')
 xprop -id "$wid" _NET_WM_NAME | grep -qF "= \"$title\"" || fail "title: $(xprop -id "$wid" _NET_WM_NAME)"
 xprop -id "$wid" WM_CLASS | grep -qF '"io.kestova.pelloran"' || fail "class: $(xprop -id "$wid" WM_CLASS)"
 
-sleep 0.3  # let the first frames settle before the picture
+# The picture only once the first frame is on screen (the header's left end has its colour).
+"$xwin" wait-pixel "$title" 7 9 "#172033" 10000 >/dev/null || fail "the header never showed"
 import -window root "$shot" || fail "screenshot failed"
 echo "screenshot: $shot"
 
@@ -74,7 +75,7 @@ near "$rightEnd" "#0B1320" || fail "header right end is $rightEnd, expected #0B1
 # Between the header and the tab bar the window background shows.
 near "$(pixel "left + 400" "top + 76")" "#0B1320" || fail "background is not #0B1320"
 
-"$closer" "$wid" || fail "could not ask the window to close"
+"$xwin" close "$wid" || fail "could not ask the window to close"
 for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$ppid" 2>/dev/null && fail "the program is still running after its window closed"
 wait "$ppid"
