@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb and checks the window: title, class, size, a screenshot of
-# the header gradient, and a clean exit (status 0) when the window is closed.
+# the header gradient, a click on a tab, and a clean exit (status 0) when the window is closed.
 #   gui_smoke.sh <pelloran binary> <xwin_tool helper> <screenshot.png>
 # Must run inside a sealed network namespace (ctest wraps it in scripts/sandbox-run).
 # Exits 77 (skipped) where Xvfb or ImageMagick is missing or Xvfb cannot start.
@@ -74,6 +74,12 @@ near "$leftEnd" "#172033" || fail "header left end is $leftEnd, expected #172033
 near "$rightEnd" "#0B1320" || fail "header right end is $rightEnd, expected #0B1320"
 # Between the header and the tab bar the window background shows.
 near "$(pixel "left + 400" "top + 76")" "#0B1320" || fail "background is not #0B1320"
+
+# A click on the third tab's title selects it: its underline turns "primary" (#E5A23A).
+"$xwin" wait-pixel "$title" 263 114 "#E5A23A" 200 >/dev/null && fail "'My Network' is selected already"
+"$xwin" click "$wid" 263 100 || fail "could not click"
+"$xwin" wait-pixel "$title" 263 114 "#E5A23A" 5000 >/dev/null ||
+  fail "a click on 'My Network' did not select it"
 
 "$xwin" close "$wid" || fail "could not ask the window to close"
 for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.05; done

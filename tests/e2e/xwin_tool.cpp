@@ -1,6 +1,9 @@
 // Test and benchmark helper for X11 windows (no window manager needed):
 //   xwin_tool close <window id>
 //       asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)
+//   xwin_tool click <window id> <x> <y>
+//       moves the pointer to (x, y) inside the window and clicks the left button there (events
+//       sent to the window directly, as the server would deliver them)
 //   xwin_tool wait-pixel <title> <x> <y> <#rrggbb> <timeout ms>
 //       waits until the window titled <title> shows that colour (each channel within 3) at
 //       (x, y) inside it; prints the window id. Exit 1 on time-out.
@@ -26,6 +29,33 @@ int closeWindow(Display* d, Window w) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, w, False, NoEventMask, &e);
   XSync(d, False);
+  return 0;
+}
+
+int click(Display* d, Window w, int x, int y) {
+  auto send = [&](int type, long mask) {
+    XEvent e{};
+    // Motion and button events share their leading fields.
+    XButtonEvent& b = e.xbutton;
+    b.type = type;
+    b.send_event = True;
+    b.display = d;
+    b.window = w;
+    b.root = DefaultRootWindow(d);
+    b.time = CurrentTime;
+    b.x = b.x_root = x;
+    b.y = b.y_root = y;
+    b.same_screen = True;
+    if (type != MotionNotify) {
+      b.button = Button1;
+      b.state = type == ButtonRelease ? Button1Mask : 0;
+    }
+    XSendEvent(d, w, True, mask, &e);
+    XSync(d, False);
+  };
+  send(MotionNotify, PointerMotionMask);
+  send(ButtonPress, ButtonPressMask);
+  send(ButtonRelease, ButtonReleaseMask);
   return 0;
 }
 
@@ -87,6 +117,8 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
     rc = closeWindow(d, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 5 && std::strcmp(argv[1], "click") == 0) {
+    rc = click(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (argc == 7 && std::strcmp(argv[1], "wait-pixel") == 0 && argv[5][0] == '#') {
     rc = waitPixel(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
                    static_cast<unsigned>(std::strtoul(argv[5] + 1, nullptr, 16)),
