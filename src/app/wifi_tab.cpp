@@ -25,9 +25,9 @@ constexpr const char* kStartAdvice =
 constexpr std::size_t kCaptionBlanks = 58;
 
 constexpr const char* kRowCaptions[kDetailRows] = {
-    "Connected to",    "Router latency",  "Packet loss",
-    "Signal strength", "Link speed",      "Channel / band",
-    "Default gateway", "Networks on this channel", "Location access",
+    "Connected to",    "Router latency", "Packet loss",     "Signal strength",
+    "Link speed",      "Channel / band", "Default gateway", "Networks on this channel",
+    "Location access",
 };
 
 constexpr const char* kNeedsPermissionHeadline = "Wi-Fi info needs permission";
@@ -63,7 +63,9 @@ std::string format(const char* fmt, Args... args) {
   return buf;
 }
 
-long long ll(std::int64_t v) { return static_cast<long long>(v); }
+long long ll(std::int64_t v) {
+  return static_cast<long long>(v);
+}
 
 tk::Color withAlpha(tk::Color c, std::uint8_t a) {
   c.a = a;
@@ -109,16 +111,24 @@ std::string connectedTo(const Sample& s) {
   return kNotOnWifiRow;
 }
 
-bool gatewayUnknown(const Sample& s) { return !s.Connected || s.GatewayIP.empty(); }
+bool gatewayUnknown(const Sample& s) {
+  return !s.Connected || s.GatewayIP.empty();
+}
 
 std::string rawStatusName(std::int64_t raw) {
   switch (raw) {
-    case 0: return "raw=0 NotDetermined";
-    case 1: return "raw=1 Restricted";
-    case 2: return "raw=2 Denied";
-    case 3: return "raw=3 AuthorizedAlways";
-    case 4: return "raw=4 AuthorizedWhenInUse";
-    default: return format("raw=%lld UNRECOGNISED", ll(raw));
+    case 0:
+      return "raw=0 NotDetermined";
+    case 1:
+      return "raw=1 Restricted";
+    case 2:
+      return "raw=2 Denied";
+    case 3:
+      return "raw=3 AuthorizedAlways";
+    case 4:
+      return "raw=4 AuthorizedWhenInUse";
+    default:
+      return format("raw=%lld UNRECOGNISED", ll(raw));
   }
 }
 
@@ -130,7 +140,9 @@ std::shared_ptr<tk::Text> boldLabel(std::string text) {
   return textOf(std::move(text), 13, {.bold = true}, ui::ColorText);
 }
 
-tk::Color barEmpty() { return withAlpha(ui::ColorBorder, 80); }
+tk::Color barEmpty() {
+  return withAlpha(ui::ColorBorder, 80);
+}
 
 std::shared_ptr<StripBar> StripBar::create() {
   auto bar = std::make_shared<StripBar>();
@@ -148,14 +160,20 @@ void StripBar::repaint(tk::Color fill) {
 
 // ---- formatters ------------------------------------------------------------------------------
 
-std::string orDash(std::string s) { return s.empty() ? kDash : s; }
+std::string orDash(std::string s) {
+  return s.empty() ? kDash : s;
+}
 
 tk::Color tierColour(std::int64_t tier) {
   switch (tier) {
-    case wifi::TierExcellent: return ui::ColorSuccess;
-    case wifi::TierGood: return withAlpha(ui::ColorSuccess, 180);
-    case wifi::TierUsable: return ui::ColorWarning;
-    default: return ui::ColorPoor;
+    case wifi::TierExcellent:
+      return ui::ColorSuccess;
+    case wifi::TierGood:
+      return withAlpha(ui::ColorSuccess, 180);
+    case wifi::TierUsable:
+      return ui::ColorWarning;
+    default:
+      return ui::ColorPoor;
   }
 }
 
@@ -212,14 +230,16 @@ std::string formatAPs(const Sample& s) {
 std::string formatLocationStatus(wifi::LocationStatus status, std::int64_t raw) {
   const std::string name = rawStatusName(raw);
   switch (status) {
-    case wifi::LocationGranted: return "Granted \u2713 \u00B7 " + name;
+    case wifi::LocationGranted:
+      return "Granted \u2713 \u00B7 " + name;
     case wifi::LocationNotDetermined:
       return "Not yet decided (" + name + ") \u2014 please respond to the macOS permission prompt";
     case wifi::LocationDenied:
       return "Denied (" + name +
              ") \u2014 open System Settings \u2192 Privacy & Security \u2192 Location Services "
              "to re-enable";
-    default: return "Unknown \u00B7 " + name;
+    default:
+      return "Unknown \u00B7 " + name;
   }
 }
 
@@ -312,24 +332,24 @@ void TickSchedule::take(core::Clock::time_point now) {
 
 std::thread startSampler(core::Context ctx, CaptureFn capture, core::Clock::duration period,
                          RenderFn render) {
-  return std::thread([ctx = std::move(ctx), capture = std::move(capture), period,
-                      render = std::move(render)] {
-    auto sample = [&] {
-      Sample s = capture(ctx);
-      // The render gets its own copy: the next capture cannot change a sample waiting in line.
-      tk::runOnMain([render, s = std::move(s)] { render(s); });
-    };
-    sample();
-    // Started only now, so the second capture begins one period after the first one ended.
-    TickSchedule ticks(core::Clock::now(), period);
-    for (;;) {
-      const auto now = core::Clock::now();
-      if (!ticks.due(now) && !core::sleepFor(ctx, ticks.next() - now)) return;
-      if (ctx.done()) return;
-      ticks.take(core::Clock::now());
-      sample();
-    }
-  });
+  return std::thread(
+      [ctx = std::move(ctx), capture = std::move(capture), period, render = std::move(render)] {
+        auto sample = [&] {
+          Sample s = capture(ctx);
+          // The render gets its own copy: the next capture cannot change a sample waiting in line.
+          tk::runOnMain([render, s = std::move(s)] { render(s); });
+        };
+        sample();
+        // Started only now, so the second capture begins one period after the first one ended.
+        TickSchedule ticks(core::Clock::now(), period);
+        for (;;) {
+          const auto now = core::Clock::now();
+          if (!ticks.due(now) && !core::sleepFor(ctx, ticks.next() - now)) return;
+          if (ctx.done()) return;
+          ticks.take(core::Clock::now());
+          sample();
+        }
+      });
 }
 
 // ---- the tab ---------------------------------------------------------------------------------
@@ -353,14 +373,14 @@ WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window) {
   std::string captionText = "30 seconds ago" + std::string(kCaptionBlanks, ' ') + "now";
   auto caption = textOf(std::move(captionText), 11, {}, ui::ColorTextMuted);
   auto separator = tk::Separator::create();
-  auto meter =
-      tk::VBox::create({st->headline, st->advice, separator, strip, caption});
+  auto meter = tk::VBox::create({st->headline, st->advice, separator, strip, caption});
   auto cardBack = tk::Rectangle::create(ui::ColorSurface);
   cardBack->setMinSize({0, 220});
   auto accent = tk::Rectangle::create(ui::ColorAccent);
   accent->setMinSize({4, 220});
-  auto card = tk::Padded::create(tk::Stack::create(
-      {cardBack, tk::Border::create(nullptr, nullptr, accent, nullptr, tk::Padded::create(meter))}));
+  auto card = tk::Padded::create(
+      tk::Stack::create({cardBack, tk::Border::create(nullptr, nullptr, accent, nullptr,
+                                                      tk::Padded::create(meter))}));
 
   auto form = tk::Form::create();
   for (std::size_t i = 0; i < kDetailRows; ++i) {
@@ -372,8 +392,8 @@ WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window) {
   st->history.reserve(kHistoryLength + 1);
   st->updateBanner = std::move(updateBanner);
 
-  auto root = tk::VScroll::create(
-      tk::Padded::create(tk::VBox::create({intro, banner, card, details})));
+  auto root =
+      tk::VScroll::create(tk::Padded::create(tk::VBox::create({intro, banner, card, details})));
   return {root, st};
 }
 

@@ -136,9 +136,8 @@ TEST_F(WifiTab, BuiltTabShowsItsStartTexts) {
   EXPECT_EQ(app::barEmpty(), (tk::Color{0x32, 0x3E, 0x58, 80}));
   EXPECT_TRUE(st->history.empty());
 
-  auto caption = find<tk::Text>(view.root, [](const tk::Text& t) {
-    return t.text().starts_with("30 seconds ago");
-  });
+  auto caption = find<tk::Text>(
+      view.root, [](const tk::Text& t) { return t.text().starts_with("30 seconds ago"); });
   ASSERT_TRUE(caption);
   const std::string& c = caption->text();
   EXPECT_EQ(c.size(), 75u);
@@ -153,9 +152,9 @@ TEST_F(WifiTab, BuiltTabShowsItsStartTexts) {
   auto form = find<tk::Form>(view.root);
   ASSERT_TRUE(form);
   const std::vector<std::string> captions = {
-      "Connected to",    "Router latency",  "Packet loss",
-      "Signal strength", "Link speed",      "Channel / band",
-      "Default gateway", "Networks on this channel", "Location access"};
+      "Connected to",   "Router latency", "Packet loss",     "Signal strength",
+      "Link speed",     "Channel / band", "Default gateway", "Networks on this channel",
+      "Location access"};
   auto cells = form->children();
   ASSERT_EQ(cells.size(), 18u);
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -236,14 +235,19 @@ const std::string kRestartAdvice =
     "you approved. Quit Pelloran (Cmd-Q) and reopen \u2014 your Wi-Fi details will populate on "
     "the next launch.";
 const std::string kNotOnWifiRow = "Not on Wi-Fi (wired connection or Wi-Fi off)";
-const std::string kPingHint = "\u2014 (allow Local Network access in System Settings \u2192 Privacy)";
+const std::string kPingHint =
+    "\u2014 (allow Local Network access in System Settings \u2192 Privacy)";
 
 std::vector<RenderCase> renderCases() {
   std::vector<RenderCase> cases;
   const std::string d = kDash;
   {
     Sample s;
-    cases.push_back({"not connected", s, "Not on Wi-Fi", ui::ColorPoor, kNotOnWifiAdvice,
+    cases.push_back({"not connected",
+                     s,
+                     "Not on Wi-Fi",
+                     ui::ColorPoor,
+                     kNotOnWifiAdvice,
                      {kNotOnWifiRow, d, d, d, d, d, d, d, kGranted0}});
   }
   {
@@ -251,7 +255,10 @@ std::vector<RenderCase> renderCases() {
     s.GatewayIP = "10.0.0.1";
     s.GatewayPingMs = 4;
     s.GatewayLossPct = 10;
-    cases.push_back({"not connected with a gateway", s, "Not on Wi-Fi", ui::ColorPoor,
+    cases.push_back({"not connected with a gateway",
+                     s,
+                     "Not on Wi-Fi",
+                     ui::ColorPoor,
                      kNotOnWifiAdvice,
                      {kNotOnWifiRow, d, d, d, d, d, "10.0.0.1", d, kGranted0}});
   }
@@ -261,7 +268,10 @@ std::vector<RenderCase> renderCases() {
     s.LocationStatusRaw = 0;
     s.RSSIdBm = -60;
     cases.push_back(
-        {"permission not decided", s, "Wi-Fi info needs permission", ui::ColorPoor,
+        {"permission not decided",
+         s,
+         "Wi-Fi info needs permission",
+         ui::ColorPoor,
          kNeedsPermissionAdvice,
          {kNotOnWifiRow, d, d, d, d, d, d, d,
           "Not yet decided (raw=0 NotDetermined) \u2014 please respond to the macOS permission "
@@ -271,7 +281,10 @@ std::vector<RenderCase> renderCases() {
     Sample s;
     s.LocationStatus = wifi::LocationDenied;
     s.LocationStatusRaw = 2;
-    cases.push_back({"permission denied", s, "Wi-Fi info needs permission", ui::ColorPoor,
+    cases.push_back({"permission denied",
+                     s,
+                     "Wi-Fi info needs permission",
+                     ui::ColorPoor,
                      kNeedsPermissionAdvice,
                      {kNotOnWifiRow, d, d, d, d, d, d, d,
                       "Denied (raw=2 Denied) \u2014 open System Settings \u2192 Privacy & "
@@ -281,18 +294,23 @@ std::vector<RenderCase> renderCases() {
     Sample s;
     s.RSSIdBm = -60;
     s.LocationStatusRaw = 3;
-    cases.push_back({"signal without a network", s, "Restart to refresh Wi-Fi", ui::ColorWarning,
+    cases.push_back({"signal without a network",
+                     s,
+                     "Restart to refresh Wi-Fi",
+                     ui::ColorWarning,
                      kRestartAdvice,
                      {"Hidden (restart Pelloran to refresh)", d, d, d, d, d, d, d,
                       "Granted \u2713 \u00B7 raw=3 AuthorizedAlways"}});
   }
   {
-    cases.push_back({"connected, excellent", excellent(),
-                     "Excellent \u2014 you're in a great spot", ui::ColorSuccess,
-                     "Signal is strong (-45 dBm), router responds in 3 ms, no packet loss.",
-                     {"Home", "3 ms", "0%", "-45 dBm  (excellent)", "866 Mbps",
-                      "channel 36 \u00B7 5 GHz", "192.168.1.1",
-                      "2 other networks sharing this channel", kGranted0}});
+    cases.push_back(
+        {"connected, excellent",
+         excellent(),
+         "Excellent \u2014 you're in a great spot",
+         ui::ColorSuccess,
+         "Signal is strong (-45 dBm), router responds in 3 ms, no packet loss.",
+         {"Home", "3 ms", "0%", "-45 dBm  (excellent)", "866 Mbps", "channel 36 \u00B7 5 GHz",
+          "192.168.1.1", "2 other networks sharing this channel", kGranted0}});
   }
   {
     Sample s = excellent();
@@ -302,8 +320,10 @@ std::vector<RenderCase> renderCases() {
     s.GatewayPingMs = 0;
     s.LinkSpeedMbps = 1000;
     s.APsOnChannel = 0;
-    cases.push_back({"connected, empty name, no gateway", s,
-                     "Good \u2014 fine for video calls and streaming", alpha(ui::ColorSuccess, 180),
+    cases.push_back({"connected, empty name, no gateway",
+                     s,
+                     "Good \u2014 fine for video calls and streaming",
+                     alpha(ui::ColorSuccess, 180),
                      "Signal is solid (-60 dBm). Walking closer to your router may help.",
                      {d, d, d, "-60 dBm  (solid)", "1.0 Gbps", "channel 36 \u00B7 5 GHz", d,
                       "none \u2014 your channel is uncongested", kGranted0}});
@@ -314,12 +334,14 @@ std::vector<RenderCase> renderCases() {
     s.GatewayPingMs = 0;
     s.GatewayLossPct = 100;
     s.APsOnChannel = 1;
-    cases.push_back({"connected, gateway silent", s, "Usable, but you may notice buffering",
-                     ui::ColorWarning,
-                     "Signal is moderate (-70 dBm). Walking closer to your router may help.",
-                     {"Home", kPingHint, d, "-70 dBm  (moderate)", "866 Mbps",
-                      "channel 36 \u00B7 5 GHz", "192.168.1.1",
-                      "1 other network sharing this channel", kGranted0}});
+    cases.push_back(
+        {"connected, gateway silent",
+         s,
+         "Usable, but you may notice buffering",
+         ui::ColorWarning,
+         "Signal is moderate (-70 dBm). Walking closer to your router may help.",
+         {"Home", kPingHint, d, "-70 dBm  (moderate)", "866 Mbps", "channel 36 \u00B7 5 GHz",
+          "192.168.1.1", "1 other network sharing this channel", kGranted0}});
   }
   {
     Sample s = excellent();
@@ -327,12 +349,15 @@ std::vector<RenderCase> renderCases() {
     s.GatewayLossPct = 3;
     s.LocationStatus = 9;
     s.LocationStatusRaw = -1;
-    cases.push_back({"connected, slow router", s, "Poor \u2014 try moving closer to your router",
-                     ui::ColorPoor,
-                     "Router takes 80 ms to respond \u2014 your WiFi link is slow or congested.",
-                     {"Home", "80 ms", "3%", "-45 dBm  (excellent)", "866 Mbps",
-                      "channel 36 \u00B7 5 GHz", "192.168.1.1",
-                      "2 other networks sharing this channel", "Unknown \u00B7 raw=-1 UNRECOGNISED"}});
+    cases.push_back(
+        {"connected, slow router",
+         s,
+         "Poor \u2014 try moving closer to your router",
+         ui::ColorPoor,
+         "Router takes 80 ms to respond \u2014 your WiFi link is slow or congested.",
+         {"Home", "80 ms", "3%", "-45 dBm  (excellent)", "866 Mbps", "channel 36 \u00B7 5 GHz",
+          "192.168.1.1", "2 other networks sharing this channel",
+          "Unknown \u00B7 raw=-1 UNRECOGNISED"}});
   }
   return cases;
 }
@@ -352,8 +377,9 @@ TEST_F(WifiTab, RenderSetsVerdictAndRows) {
 
 TEST(WifiTabFormat, SignalWordsAndLinkSpeeds) {
   const std::vector<std::pair<std::int64_t, std::string>> signal = {
-      {-30, "-30 dBm  (excellent)"}, {-50, "-50 dBm  (excellent)"}, {-51, "-51 dBm  (solid)"},
-      {-65, "-65 dBm  (solid)"},     {-66, "-66 dBm  (moderate)"},  {-75, "-75 dBm  (moderate)"},
+      {-30, "-30 dBm  (excellent)"}, {-50, "-50 dBm  (excellent)"},
+      {-51, "-51 dBm  (solid)"},     {-65, "-65 dBm  (solid)"},
+      {-66, "-66 dBm  (moderate)"},  {-75, "-75 dBm  (moderate)"},
       {-76, "-76 dBm  (weak)"},      {0, kDash}};
   for (const auto& [dbm, text] : signal) {
     Sample s;
@@ -364,8 +390,8 @@ TEST(WifiTabFormat, SignalWordsAndLinkSpeeds) {
     EXPECT_EQ(app::formatSignal(s), kDash) << dbm;
   }
   const std::vector<std::pair<std::int64_t, std::string>> speed = {
-      {0, kDash},           {1, "1 Mbps"},        {999, "999 Mbps"},
-      {1000, "1.0 Gbps"},   {2400, "2.4 Gbps"},   {1201, "1.2 Gbps"}};
+      {0, kDash},         {1, "1 Mbps"},      {999, "999 Mbps"},
+      {1000, "1.0 Gbps"}, {2400, "2.4 Gbps"}, {1201, "1.2 Gbps"}};
   for (const auto& [mbps, text] : speed) {
     Sample s;
     s.Connected = true;
@@ -411,10 +437,8 @@ TEST(WifiTabFormat, GatewayPingAndLoss) {
     std::string pingText, lossText;
   };
   const std::vector<Case> cases = {
-      {true, "192.168.1.1", 7, 0, "7 ms", "0%"},
-      {true, "192.168.1.1", 12, 25, "12 ms", "25%"},
-      {true, "192.168.1.1", 0, 40, kPingHint, kDash},
-      {true, "", 7, 5, kDash, kDash},
+      {true, "192.168.1.1", 7, 0, "7 ms", "0%"},      {true, "192.168.1.1", 12, 25, "12 ms", "25%"},
+      {true, "192.168.1.1", 0, 40, kPingHint, kDash}, {true, "", 7, 5, kDash, kDash},
       {false, "192.168.1.1", 7, 5, kDash, kDash},
   };
   for (const auto& c : cases) {
@@ -432,15 +456,19 @@ TEST(WifiTabFormat, GatewayPingAndLoss) {
 
 TEST(WifiTabFormat, LocationStatusNamesStatusAndRawCode) {
   const std::vector<std::pair<std::int64_t, std::string>> raws = {
-      {0, "raw=0 NotDetermined"},      {1, "raw=1 Restricted"},
-      {2, "raw=2 Denied"},             {3, "raw=3 AuthorizedAlways"},
-      {4, "raw=4 AuthorizedWhenInUse"}, {5, "raw=5 UNRECOGNISED"},
-      {-3, "raw=-3 UNRECOGNISED"},     {1LL << 40, "raw=1099511627776 UNRECOGNISED"}};
+      {0, "raw=0 NotDetermined"},
+      {1, "raw=1 Restricted"},
+      {2, "raw=2 Denied"},
+      {3, "raw=3 AuthorizedAlways"},
+      {4, "raw=4 AuthorizedWhenInUse"},
+      {5, "raw=5 UNRECOGNISED"},
+      {-3, "raw=-3 UNRECOGNISED"},
+      {1LL << 40, "raw=1099511627776 UNRECOGNISED"}};
   for (const auto& [raw, name] : raws) {
     EXPECT_EQ(app::formatLocationStatus(0, raw), "Granted \u2713 \u00B7 " + name);
-    EXPECT_EQ(app::formatLocationStatus(1, raw),
-              "Not yet decided (" + name +
-                  ") \u2014 please respond to the macOS permission prompt");
+    EXPECT_EQ(
+        app::formatLocationStatus(1, raw),
+        "Not yet decided (" + name + ") \u2014 please respond to the macOS permission prompt");
     EXPECT_EQ(app::formatLocationStatus(2, raw),
               "Denied (" + name +
                   ") \u2014 open System Settings \u2192 Privacy & Security \u2192 Location "
@@ -642,7 +670,8 @@ TEST(TickSchedule, LateTicksCollapseIntoOne) {
 // time each one started and ended.
 class FakeCapture {
  public:
-  explicit FakeCapture(std::function<core::Clock::duration(int)> delay) : delay_(std::move(delay)) {}
+  explicit FakeCapture(std::function<core::Clock::duration(int)> delay)
+      : delay_(std::move(delay)) {}
 
   Sample operator()(const core::Context& ctx) {
     const int n = ++count_;
@@ -686,7 +715,8 @@ TEST(Sampler, RendersEverySampleInCaptureOrderOnTheLoopThread) {
   bool offLoop = false;
   auto [ctx, cancel] = core::withCancel(core::Context::background());
   auto worker = app::startSampler(
-      ctx, [&fake](const core::Context& c) { return fake(c); }, 1ms, [&](Sample s) {
+      ctx, [&fake](const core::Context& c) { return fake(c); }, 1ms,
+      [&](Sample s) {
         offLoop |= std::this_thread::get_id() != loopThread;
         rendered.push_back(s.APsOnChannel);
       });
