@@ -36,10 +36,32 @@ double medianAbsoluteDeviation(const std::vector<double>& values) {
   return median(deviations);
 }
 
-LatencyAnchor probeAnchor(const Context& ctx, const std::string& host, std::int64_t port) {
+LatencyAnchor summariseAnchor(const std::string& host, std::int64_t port,
+                              std::vector<double> samples, int failures) {
   LatencyAnchor a;
   a.Host = host;
   a.Port = port;
+  a.Loss = static_cast<double>(failures) / kLatencyAttempts;
+  if (!samples.empty()) {
+    std::sort(samples.begin(), samples.end());
+    a.MinMS = samples.front();
+    a.MaxMS = samples.back();
+    a.MedianMS = median(samples);
+  }
+  return a;
+}
+
+void summariseLatency(LatencyResult& result) {
+  std::sort(result.Anchors.begin(), result.Anchors.end(),
+            [](const LatencyAnchor& x, const LatencyAnchor& y) { return x.Host < y.Host; });
+  std::vector<double> medians;
+  for (const LatencyAnchor& a : result.Anchors)
+    if (a.MedianMS > 0) medians.push_back(a.MedianMS);
+  result.MedianMS = median(medians);
+  result.JitterMS = medianAbsoluteDeviation(medians);
+}
+
+LatencyAnchor probeAnchor(const Context& ctx, const std::string& host, std::int64_t port) {
   std::vector<double> samples;
   int failures = 0;
   for (int i = 0; i < kLatencyAttempts; ++i) {
@@ -58,14 +80,7 @@ LatencyAnchor probeAnchor(const Context& ctx, const std::string& host, std::int6
     // The pauses are kept even after cancellation, so attempts stay evenly spaced.
     if (i + 1 < kLatencyAttempts) std::this_thread::sleep_for(kLatencyPause);
   }
-  a.Loss = static_cast<double>(failures) / kLatencyAttempts;
-  if (!samples.empty()) {
-    std::sort(samples.begin(), samples.end());
-    a.MinMS = samples.front();
-    a.MaxMS = samples.back();
-    a.MedianMS = median(samples);
-  }
-  return a;
+  return summariseAnchor(host, port, std::move(samples), failures);
 }
 
 std::pair<std::shared_ptr<LatencyResult>, core::Failure> MeasureLatency(const Context& ctx) {
@@ -81,14 +96,7 @@ std::pair<std::shared_ptr<LatencyResult>, core::Failure> MeasureLatency(const Co
     });
   }
   for (std::thread& w : workers) w.join();
-
-  std::sort(result->Anchors.begin(), result->Anchors.end(),
-            [](const LatencyAnchor& x, const LatencyAnchor& y) { return x.Host < y.Host; });
-  std::vector<double> medians;
-  for (const LatencyAnchor& a : result->Anchors)
-    if (a.MedianMS > 0) medians.push_back(a.MedianMS);
-  result->MedianMS = median(medians);
-  result->JitterMS = medianAbsoluteDeviation(medians);
+  summariseLatency(*result);
   return {result, std::nullopt};
 }
 

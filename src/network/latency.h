@@ -45,6 +45,11 @@ extern const std::vector<LatencyEndpoint> latencyAnchorTable;
 std::pair<std::shared_ptr<LatencyResult>, core::Failure> MeasureLatency(const core::Context& ctx);
 
 LatencyAnchor probeAnchor(const core::Context& ctx, const std::string& host, std::int64_t port);
+// The anchor for the given successful connect times (ms) and number of failed attempts.
+LatencyAnchor summariseAnchor(const std::string& host, std::int64_t port,
+                              std::vector<double> samples, int failures);
+// Sorts the anchors by Host and sets the overall median and jitter from their medians.
+void summariseLatency(LatencyResult& result);
 
 // 0 for an empty list; the mean of the middle pair for an even count. `values` is not reordered.
 double median(const std::vector<double>& values);
