@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 #include "fixtures.h"
 #include "support/listeners.h"
@@ -162,6 +168,37 @@ TEST(ProbeAnchor, HostNamesAreResolvedOnEachAttempt) {
   EXPECT_EQ(a.Loss, 0);
   EXPECT_GT(a.MedianMS, 0);
 }
+
+#ifndef _WIN32
+// Points this process's resolver at a DNS server on loopback that never answers, through a
+// private mount namespace, so nothing outside the test sees the change.
+bool useSilentResolver() {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  char path[] = "/tmp/pelloran-resolv-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  const char conf[] = "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  const bool wrote = write(fd, conf, sizeof conf - 1) == static_cast<ssize_t>(sizeof conf - 1);
+  close(fd);
+  const bool ok = wrote && mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+  std::remove(path);
+  return ok;
+}
+
+TEST(ProbeAnchor, SlowResolverCannotHoldAnAttemptPastTheTimeout) {
+  PELLORAN_REQUIRE_SEALED();
+  if (!useSilentResolver()) GTEST_SKIP() << "cannot replace the resolver configuration here";
+  pelloran::testing::DNSResponder silent("127.0.0.1", pelloran::testing::DNSResponder::Mode::Silent);
+  const auto start = Clock::now();
+  const LatencyAnchor a = probeAnchor(Context::background(), "slow.example", 443);
+  const auto took = Clock::now() - start;
+  EXPECT_DOUBLE_EQ(a.Loss, 1);
+  EXPECT_FALSE(silent.names().empty());  // the look-up really went to the silent server
+  // Each attempt ends at its 1.5 s bound, not at the resolver's own 30 s time-out.
+  EXPECT_LT(took, 5 * kLatencyConnectTimeout + 4 * kLatencyPause + 2s);
+}
+#endif
 
 // The real table: two of its addresses answer on this loopback, everything else fails.
 TEST(MeasureLatency, RealTableWithTwoAnsweringAnchors) {
