@@ -2,8 +2,13 @@
 // home/router topology of scripts/netns-topology.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 
+#include "core/text.h"
 #include "support/listeners.h"
 #include "support/sandbox.h"
 #include "wifi/gateway.h"
@@ -179,8 +184,21 @@ TEST_F(GatewayTopology, ZzSilentRouterIsFullLossWithinTheBudget) {
   EXPECT_LT(took, kGatewayBudget + 500ms);
 }
 
+bool linkExists(const std::string& name) {
+  std::ifstream dev("/proc/net/dev");
+  for (std::string line; std::getline(dev, line);) {
+    const auto colon = line.find(':');
+    if (colon != std::string::npos && core::trim(line.substr(0, colon)) == name) return true;
+  }
+  return false;
+}
+
 TEST_F(GatewayTopology, ZzRouterGoneMeansNoGateway) {
   ASSERT_EQ(pelloran::testing::run({"ip", "netns", "del", topo_.routerNs}), 0);
+  // The kernel tears the namespace, and our end of the veth with it, down asynchronously.
+  for (int i = 0; i < 300 && linkExists("veth-h"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const GatewayResult g = gatewayProbe(Context::background());
   EXPECT_EQ(g.ip, "");
   EXPECT_EQ(g.pingMs, 0);
