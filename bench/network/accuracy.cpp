@@ -71,7 +71,7 @@ int runDNS(int delayMs, int count) {
   std::vector<double> ours;
   for (int i = 0; i < count; ++i) {
     auto [t, err] = pelloran::network::timeOneDNSQuery(Context::background(), server,
-                                                        pelloran::network::dnsQueryNames[0]);
+                                                       pelloran::network::dnsQueryNames[0]);
     if (!err) ours.push_back(t);
     std::this_thread::sleep_for(20ms);
   }
@@ -83,11 +83,13 @@ int runDNS(int delayMs, int count) {
 
   std::printf("DNS, responder delay %d ms\n", delayMs);
   report("timeOneDNSQuery", ours);
-  report("responder's actual hold", std::vector<double>(holds.begin(), holds.begin() + static_cast<long>(ours.size())));
+  report("responder's actual hold",
+         std::vector<double>(holds.begin(), holds.begin() + static_cast<long>(ours.size())));
   report("timeOneDNSQuery - hold (same query)", over);
   report("dig query time (whole ms)", dig);
   std::printf("  timeOneDNSQuery median - configured delay: %+.3f ms\n", median(ours) - delayMs);
-  std::printf("  timeOneDNSQuery median - dig median:       %+.3f ms\n", median(ours) - median(dig));
+  std::printf("  timeOneDNSQuery median - dig median:       %+.3f ms\n",
+              median(ours) - median(dig));
   return 0;
 }
 

@@ -52,8 +52,7 @@ void putU16(std::string& out, std::uint16_t v) {
 }
 
 double toMS(Clock::duration d) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-         1e6;
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) / 1e6;
 }
 
 struct Job {
@@ -133,8 +132,10 @@ DNSCandidate benchmarkDNS(const Context& ctx, DNSCandidate candidate) {
     const std::string& server = candidate.Servers[static_cast<size_t>(i) % n];
     const std::string& name = dnsQueryNames[static_cast<size_t>(i) % dnsQueryNames.size()];
     auto [ms, err] = timeOneDNSQuery(ctx, server, name);
-    if (err) ++failures;
-    else samples.push_back(ms);
+    if (err)
+      ++failures;
+    else
+      samples.push_back(ms);
     // Kept after cancellation too: every set makes its five attempts at the same spacing.
     if (i + 1 < kDNSQueriesPerSet) std::this_thread::sleep_for(kDNSQueryPause);
   }
@@ -201,8 +202,10 @@ std::pair<std::shared_ptr<DNSResult>, core::Failure> MeasureDNS(
   for (std::thread& w : workers) w.join();
 
   for (size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].isCurrent) result->Current = std::move(slots[i]);
-    else result->Candidates.push_back(std::move(slots[i]));
+    if (jobs[i].isCurrent)
+      result->Current = std::move(slots[i]);
+    else
+      result->Candidates.push_back(std::move(slots[i]));
   }
   result->Best = pickBestProvider(*result);
   result->SuggestedFix = suggestionFor(*result);

@@ -30,10 +30,10 @@ struct DNSCandidate {
 };
 
 struct DNSResult {
-  DNSCandidate Current;                // empty when no current resolvers were given
+  DNSCandidate Current;                  // empty when no current resolvers were given
   std::vector<DNSCandidate> Candidates;  // in the order of dnsProviderTable
-  std::string Best;                    // fastest answering set; empty when none answered
-  std::string SuggestedFix;            // empty when there is no suggestion
+  std::string Best;                      // fastest answering set; empty when none answered
+  std::string SuggestedFix;              // empty when there is no suggestion
 };
 
 extern const std::vector<DNSCandidate> dnsProviderTable;

@@ -13,8 +13,10 @@ using core::Clock;
 using core::Context;
 
 const std::vector<LatencyEndpoint> latencyAnchorTable = {
-    {"1.1.1.1", 443},     {"8.8.8.8", 443},
-    {"9.9.9.9", 443},     {"kestova.com", 443},
+    {"1.1.1.1", 443},
+    {"8.8.8.8", 443},
+    {"9.9.9.9", 443},
+    {"kestova.com", 443},
     {"www.cloudflare.com", 443},
 };
 
@@ -73,9 +75,9 @@ LatencyAnchor probeAnchor(const Context& ctx, const std::string& host, std::int6
     } else {
       const auto elapsed = Clock::now() - start;
       d.socket.close();
-      samples.push_back(
-          static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
-          1e6);
+      samples.push_back(static_cast<double>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+                        1e6);
     }
     // The pauses are kept even after cancellation, so attempts stay evenly spaced.
     if (i + 1 < kLatencyAttempts) std::this_thread::sleep_for(kLatencyPause);

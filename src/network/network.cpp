@@ -42,9 +42,12 @@ std::string FormatMbps(std::uint64_t bytesPerSecond) {
   const double m = megabits(bytesPerSecond);
   std::string figure;
   // The form follows the unrounded value, so 0.999992 stays "1.00", not "1.0".
-  if (m < 1) figure = formatFloat(m, 2);
-  else if (m < 10) figure = formatFloat(m, 1);
-  else figure = formatInt(static_cast<std::uint64_t>(m + 0.5));
+  if (m < 1)
+    figure = formatFloat(m, 2);
+  else if (m < 10)
+    figure = formatFloat(m, 1);
+  else
+    figure = formatInt(static_cast<std::uint64_t>(m + 0.5));
   return figure + " Mbps";
 }
 

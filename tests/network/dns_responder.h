@@ -67,15 +67,23 @@ class DNSResponder {
 
  private:
 #ifdef _WIN32
-  SOCKET native() const { return static_cast<SOCKET>(fd_); }
-  void closeFd() { closesocket(native()); }
+  SOCKET native() const {
+    return static_cast<SOCKET>(fd_);
+  }
+  void closeFd() {
+    closesocket(native());
+  }
   static int waitReadable(SOCKET s, int ms) {
     WSAPOLLFD p{s, POLLRDNORM, 0};
     return WSAPoll(&p, 1, ms);
   }
 #else
-  int native() const { return static_cast<int>(fd_); }
-  void closeFd() { ::close(native()); }
+  int native() const {
+    return static_cast<int>(fd_);
+  }
+  void closeFd() {
+    ::close(native());
+  }
   static int waitReadable(int s, int ms) {
     pollfd p{s, POLLIN, 0};
     return ::poll(&p, 1, ms);
@@ -100,8 +108,8 @@ class DNSResponder {
       if (waitReadable(native(), 20) <= 0) continue;
       sockaddr_in from{};
       socklen_t fromLen = sizeof from;
-      const auto n = ::recvfrom(native(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from),
-                                &fromLen);
+      const auto n =
+          ::recvfrom(native(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
       const auto arrived = std::chrono::steady_clock::now();
       if (n < 12) continue;
       {
@@ -112,7 +120,7 @@ class DNSResponder {
       std::this_thread::sleep_until(arrived + delay_);
       const auto held = std::chrono::steady_clock::now() - arrived;
       std::string reply(buf, static_cast<size_t>(n));
-      reply[2] = static_cast<char>(0x81);  // QR, RD
+      reply[2] = static_cast<char>(0x81);                                     // QR, RD
       reply[3] = static_cast<char>(mode_ == Mode::ErrorRcode ? 0x82 : 0x80);  // RA, SERVFAIL
       if (mode_ == Mode::TwoBytes) reply.resize(2);
       if (mode_ == Mode::OneByte) reply.resize(1);

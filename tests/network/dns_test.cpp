@@ -27,10 +27,10 @@ std::string bytes(std::initializer_list<int> b) {
 // ---- the message ----
 
 TEST(BuildDNSQuery, FullyQualifiedNameByteForByte) {
-  const std::string want = bytes({0xbe, 0xef, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0,  //
-                                  3, 'w', 'w', 'w', 6, 'g', 'o', 'o', 'g', 'l', 'e', 3, 'c', 'o',
-                                  'm', 0,  //
-                                  0, 1, 0, 1});
+  const std::string want =
+      bytes({0xbe, 0xef, 0x01, 0x00, 0, 1,   0,   0,   0,   0,   0,   0,                    //
+             3,    'w',  'w',  'w',  6, 'g', 'o', 'o', 'g', 'l', 'e', 3, 'c', 'o', 'm', 0,  //
+             0,    1,    0,    1});
   EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com."), want);
   EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com"), want);
 }
@@ -58,10 +58,9 @@ TEST(DNSTables, ProvidersAndNames) {
     EXPECT_EQ(dnsProviderTable[i].Servers.size(), 2u);
     EXPECT_EQ(dnsProviderTable[i].MedianMS, 0);
   }
-  EXPECT_EQ(dnsQueryNames,
-            (std::vector<std::string>{"www.google.com.", "www.cloudflare.com.",
-                                      "www.microsoft.com.", "www.apple.com.",
-                                      "www.wikipedia.org."}));
+  EXPECT_EQ(dnsQueryNames, (std::vector<std::string>{"www.google.com.", "www.cloudflare.com.",
+                                                     "www.microsoft.com.", "www.apple.com.",
+                                                     "www.wikipedia.org."}));
 }
 
 // ---- ranking and suggestion ----
@@ -84,9 +83,9 @@ TEST(PickBestProvider, TiesAndSilentSets) {
     const char* best;
   } cases[] = {
       {12, {12, 15, 20, 30, 40}, "Current (10.0.0.1)"},  // tie: current wins
-      {30, {25, 20, 20, 0, 0}, "Google"},                 // tie: earlier row wins
-      {0, {0, 0, 9, 0, 0}, "Quad9"},                      // silent current is not ranked
-      {-1, {14, 13, 0, 0, 0}, "Google"},                  // no current resolvers
+      {30, {25, 20, 20, 0, 0}, "Google"},                // tie: earlier row wins
+      {0, {0, 0, 9, 0, 0}, "Quad9"},                     // silent current is not ranked
+      {-1, {14, 13, 0, 0, 0}, "Google"},                 // no current resolvers
       {0, {0, 0, 0, 0, 0}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(pickBestProvider(resultWith(c.current, c.publics)), c.best);
@@ -105,23 +104,28 @@ TEST(Suggestion, ThresholdAndText) {
     std::vector<double> publics;
     const char* text;
   } cases[] = {
-      {38.4, {40, 12.2, 13, 0, 0},
+      {38.4,
+       {40, 12.2, 13, 0, 0},
        "Your current DNS takes about 38 ms to look up a website; Google averages 12 ms — about "
        "68% faster. Sites would feel snappier on Google."},
-      {30, {20, 25, 0, 0, 0},
+      {30,
+       {20, 25, 0, 0, 0},
        "Your current DNS takes about 30 ms to look up a website; Cloudflare averages 20 ms — "
        "about 33% faster. Sites would feel snappier on Cloudflare."},
       {20, {15, 0, 0, 0, 0}, ""},  // exactly 5 ms faster is not enough
-      {20, {14.9, 0, 0, 0, 0},
+      {20,
+       {14.9, 0, 0, 0, 0},
        "Your current DNS takes about 20 ms to look up a website; Cloudflare averages 15 ms — "
        "about 26% faster. Sites would feel snappier on Cloudflare."},
-      {40, {0, 0, 18, 18, 0},  // equal public times: the earlier row is named
+      {40,
+       {0, 0, 18, 18, 0},  // equal public times: the earlier row is named
        "Your current DNS takes about 40 ms to look up a website; Quad9 averages 18 ms — about "
        "55% faster. Sites would feel snappier on Quad9."},
       {0, {10, 0, 0, 0, 0}, ""},   // current did not answer
       {-1, {10, 0, 0, 0, 0}, ""},  // no current resolvers
       {50, {0, 0, 0, 0, 0}, ""},   // no public set answered
-      {12.5, {2.5, 0, 0, 0, 0},    // %.0f rounds halves to even: 12 and 2
+      {12.5,
+       {2.5, 0, 0, 0, 0},  // %.0f rounds halves to even: 12 and 2
        "Your current DNS takes about 12 ms to look up a website; Cloudflare averages 2 ms — about "
        "80% faster. Sites would feel snappier on Cloudflare."},
   };
@@ -240,8 +244,8 @@ TEST_F(DNSWire, PartlyAnsweringSet) {
   if (!pelloran::testing::addLoopbackAddresses({"127.0.0.2"})) GTEST_SKIP();
   // Queries 1, 3 and 5 go to the answering server, 2 and 4 to the mislabelling one.
   DNSResponder good("127.0.0.1", Mode::Answer, 10ms), bad("127.0.0.2", Mode::WrongID);
-  const DNSCandidate out = benchmarkDNS(Context::background(),
-                                        DNSCandidate{"Half", {"127.0.0.1", "127.0.0.2"}, 0, 0});
+  const DNSCandidate out =
+      benchmarkDNS(Context::background(), DNSCandidate{"Half", {"127.0.0.1", "127.0.0.2"}, 0, 0});
   EXPECT_DOUBLE_EQ(out.FailedPct, 0.4);
   EXPECT_GE(out.MedianMS, 10);
 }
@@ -261,7 +265,8 @@ class MeasureDNSTest : public DNSWire {
     DNSWire::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     std::vector<std::string> ips = {kCurrent};
-    for (const auto& p : dnsProviderTable) ips.insert(ips.end(), p.Servers.begin(), p.Servers.end());
+    for (const auto& p : dnsProviderTable)
+      ips.insert(ips.end(), p.Servers.begin(), p.Servers.end());
     if (!pelloran::testing::addLoopbackAddresses(ips))
       GTEST_SKIP() << "cannot add addresses to loopback here";
     // Adding addresses must not have opened a way out.

@@ -28,8 +28,12 @@ TEST(Median, TableOfLists) {
     std::vector<double> values;
     double median;
   } cases[] = {
-      {{}, 0},         {{7.5}, 7.5},           {{1, 3}, 2},
-      {{3, 1, 2}, 2},  {{12, 10, 14, 11}, 11.5}, {{5, 5, 5, 100}, 5},
+      {{}, 0},
+      {{7.5}, 7.5},
+      {{1, 3}, 2},
+      {{3, 1, 2}, 2},
+      {{12, 10, 14, 11}, 11.5},
+      {{5, 5, 5, 100}, 5},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(median(c.values), c.median);
 }
@@ -189,7 +193,8 @@ bool useSilentResolver() {
 TEST(ProbeAnchor, SlowResolverCannotHoldAnAttemptPastTheTimeout) {
   PELLORAN_REQUIRE_SEALED();
   if (!useSilentResolver()) GTEST_SKIP() << "cannot replace the resolver configuration here";
-  pelloran::testing::DNSResponder silent("127.0.0.1", pelloran::testing::DNSResponder::Mode::Silent);
+  pelloran::testing::DNSResponder silent("127.0.0.1",
+                                         pelloran::testing::DNSResponder::Mode::Silent);
   const auto start = Clock::now();
   const LatencyAnchor a = probeAnchor(Context::background(), "slow.example", 443);
   const auto took = Clock::now() - start;

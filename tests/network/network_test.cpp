@@ -34,8 +34,8 @@ TEST(FormatFloat, RoundsHalvesUpAndPadsTheFraction) {
     int decimals;
     const char* text;
   } cases[] = {
-      {-1.25, 1, "-1.3"}, {1.25, 1, "1.3"},    {0.05, 2, "0.05"}, {0.999, 2, "1.00"},
-      {9.96, 1, "10.0"},  {0, 2, "0.00"},    {3.14159, 3, "3.142"},
+      {-1.25, 1, "-1.3"}, {1.25, 1, "1.3"}, {0.05, 2, "0.05"},     {0.999, 2, "1.00"},
+      {9.96, 1, "10.0"},  {0, 2, "0.00"},   {3.14159, 3, "3.142"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatFloat(c.v, c.decimals), c.text) << c.v;
 }
@@ -59,9 +59,9 @@ TEST(FriendlyDownload, BandsAreClosedBelow) {
     std::uint64_t bps;
     const std::string& text;
   } cases[] = {
-      {25000000, excellent}, {24999999, fast},    {10000000, fast},      {9999999, reasonable},
-      {3750000, reasonable}, {3749999, modest},   {1250000, modest},     {1249999, slow},
-      {375000, slow},        {374999, verySlow},  {0, verySlow},
+      {25000000, excellent}, {24999999, fast},   {10000000, fast},  {9999999, reasonable},
+      {3750000, reasonable}, {3749999, modest},  {1250000, modest}, {1249999, slow},
+      {375000, slow},        {374999, verySlow}, {0, verySlow},
   };
   for (const auto& c : cases) EXPECT_EQ(FriendlyDownload(c.bps), c.text) << c.bps;
 }
