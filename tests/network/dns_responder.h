@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -41,8 +42,10 @@ class DNSResponder {
     a.sin_port = htons(static_cast<unsigned short>(port));
     inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
     if (::bind(native(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      const int code = lastError();
       closeFd();
-      throw std::runtime_error("bind udp " + ip + ":" + std::to_string(port));
+      throw std::runtime_error("bind udp " + ip + ":" + std::to_string(port) + ": error " +
+                               std::to_string(code));
     }
     thread_ = std::thread([this] { serve(); });
   }
@@ -73,6 +76,9 @@ class DNSResponder {
   void closeFd() {
     closesocket(native());
   }
+  static int lastError() {
+    return WSAGetLastError();
+  }
   static int waitReadable(SOCKET s, int ms) {
     WSAPOLLFD p{s, POLLRDNORM, 0};
     return WSAPoll(&p, 1, ms);
@@ -83,6 +89,9 @@ class DNSResponder {
   }
   void closeFd() {
     ::close(native());
+  }
+  static int lastError() {
+    return errno;
   }
   static int waitReadable(int s, int ms) {
     pollfd p{s, POLLIN, 0};

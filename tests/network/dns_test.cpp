@@ -147,8 +147,14 @@ TEST_F(DNSWire, AnsweredQueryIsTimed) {
   DNSResponder r("127.0.0.1", Mode::Answer, 20ms);
   auto [ms, err] = timeOneDNSQuery(Context::background(), "127.0.0.1", "www.apple.com.");
   EXPECT_FALSE(err) << err->message;
-  EXPECT_GE(ms, 20.0);
   EXPECT_EQ(r.names(), (std::vector<std::string>{"www.apple.com"}));
+  // The time spans at least the responder's actual hold (a sleep may end a little early on
+  // some platforms, so not the nominal 20 ms).
+  const auto holds = r.holds();
+  ASSERT_EQ(holds.size(), 1u);
+  using Millis = std::chrono::duration<double, std::milli>;
+  EXPECT_GE(ms, Millis(holds[0]).count());
+  EXPECT_GT(ms, 15.0);
 }
 
 TEST_F(DNSWire, ReplyOutcomes) {
@@ -218,7 +224,8 @@ TEST_F(DNSWire, EachQueryDrawsANewID) {
 }
 
 TEST_F(DNSWire, SetsRotateServersAndNames) {
-  if (!pelloran::testing::addLoopbackAddresses({"127.0.0.2", "127.0.0.3"})) GTEST_SKIP();
+  if (!pelloran::testing::addLoopbackAddresses({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, kDNSPort))
+    GTEST_SKIP() << "cannot serve DNS on several loopback addresses here";
   DNSResponder a("127.0.0.1", Mode::Answer), b("127.0.0.2", Mode::Answer),
       c("127.0.0.3", Mode::Answer);
   DNSCandidate set{"Three", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}, 0, 0};
@@ -241,7 +248,8 @@ TEST_F(DNSWire, OneServerTakesAllFiveQueries) {
 }
 
 TEST_F(DNSWire, PartlyAnsweringSet) {
-  if (!pelloran::testing::addLoopbackAddresses({"127.0.0.2"})) GTEST_SKIP();
+  if (!pelloran::testing::addLoopbackAddresses({"127.0.0.1", "127.0.0.2"}, kDNSPort))
+    GTEST_SKIP() << "cannot serve DNS on several loopback addresses here";
   // Queries 1, 3 and 5 go to the answering server, 2 and 4 to the mislabelling one.
   DNSResponder good("127.0.0.1", Mode::Answer, 10ms), bad("127.0.0.2", Mode::WrongID);
   const DNSCandidate out =
@@ -267,8 +275,8 @@ class MeasureDNSTest : public DNSWire {
     std::vector<std::string> ips = {kCurrent};
     for (const auto& p : dnsProviderTable)
       ips.insert(ips.end(), p.Servers.begin(), p.Servers.end());
-    if (!pelloran::testing::addLoopbackAddresses(ips))
-      GTEST_SKIP() << "cannot add addresses to loopback here";
+    if (!pelloran::testing::addLoopbackAddresses(ips, kDNSPort))
+      GTEST_SKIP() << "cannot serve DNS on the providers' addresses here";
     // Adding addresses must not have opened a way out.
     ASSERT_TRUE(pelloran::testing::onlyLoopbackRoutes());
   }
