@@ -1,5 +1,5 @@
 # The two commands of the README. Each installs what is missing first.
-.PHONY: run test deps build test-default test-asan test-tsan
+.PHONY: run test deps build test-default test-asan test-tsan test-windows
 
 JOBS ?= $(shell nproc)
 
@@ -13,7 +13,16 @@ build: deps
 run: build
 	scripts/run
 
-test: deps test-default test-asan
+# Runs the suites one after the other, stops at the first failure, ends with a summary.
+TEST_SUITES = default asan windows
+test: deps
+	@set -e; summary=""; \
+	for s in $(TEST_SUITES); do \
+	  t0=$$(date +%s); \
+	  $(MAKE) --no-print-directory test-$$s || { echo "make test: the $$s suite FAILED"; exit 1; }; \
+	  summary="$$summary  $$s: passed in $$(( $$(date +%s) - t0 )) s\n"; \
+	done; \
+	printf "make test: all suites passed\n$$summary"
 
 test-default:
 	cmake --preset default
@@ -24,6 +33,12 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# Cross-compiled with mingw-w64; the test programs run under Wine in a sealed namespace.
+test-windows:
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	scripts/windows-test build/windows
 
 test-tsan: deps
 	cmake --preset tsan

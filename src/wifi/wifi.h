@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/context.h"
+
 namespace pelloran::wifi {
 
 // The location-permission state a reading was taken under.
@@ -33,6 +35,13 @@ struct Sample {
   wifi::LocationStatus LocationStatus = LocationGranted;
   std::int64_t LocationStatusRaw = 0;
 };
+
+// ---- capture ----
+
+// One blocking reading of the Wi-Fi link, then the gateway probe bounded by ctx. Never fails:
+// what cannot be measured stays zero or empty.
+Sample Capture(const core::Context& ctx);
+Sample platformCapture(const core::Context& ctx);
 
 // ---- rating ----
 
