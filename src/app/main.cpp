@@ -1,0 +1,31 @@
+#include <cstdlib>
+#include <memory>
+
+#include "app/shell.h"
+#include "app/tabs.h"
+#include "ui/assets.h"
+#include "ui/theme.h"
+
+int main() {
+  using namespace pelloran;
+  auto application = tk::App::create(app::kAppID);
+  application->setIcon(ui::IconMarkResource());
+  application->settings().setTheme(std::make_shared<ui::kestovaTheme>());
+  auto window = application->newWindow(app::kWindowTitle);
+  window->resize(app::kWindowSize);
+  window->centerOnScreen();
+
+  auto wifi = tk::TabItem{"Wi-Fi", app::wifiTab(window)};
+  auto internet = tk::TabItem{"Internet speed", app::internetTab(window)};
+  auto devices = tk::TabItem{"My Network", app::devicesTab(window)};
+  auto tabs = tk::AppTabs::create({wifi, internet, devices});
+  tabs->setLocationTop();
+
+  auto header = app::headerBar();
+  auto footer = app::footerBar();
+  window->setContent(app::windowContent(header, footer, tabs));
+  const bool shown = window->showAndRun();
+  // Workers (the Wi-Fi sampler, a test or scan in flight) may still run: leave without
+  // destroying anything they could touch.
+  std::quick_exit(shown ? 0 : 1);
+}

@@ -1,0 +1,27 @@
+// The window's frame (header, footer) and the panel builders every tab uses.
+#pragma once
+
+#include <string>
+
+#include "toolkit/toolkit.h"
+
+namespace pelloran::app {
+
+inline constexpr const char* appVersion = "3.4.97";
+inline constexpr const char* kAppID = "io.kestova.pelloran";
+inline constexpr const char* kWindowTitle = "Pelloran by Kestova";
+inline constexpr tk::Size kWindowSize{780, 660};
+
+// A gradient strip with the wordmark at the left and the tagline at the right.
+tk::ObjectPtr headerBar();
+// The version at the right.
+tk::ObjectPtr footerBar();
+// A card: surface background, a full-height accent bar at the left, heading above body.
+tk::ObjectPtr framedPanel(tk::ObjectPtr heading, tk::ObjectPtr body);
+// The bold title of a panel.
+std::shared_ptr<tk::Text> panelHeading(std::string title);
+
+// The window's content: the header above, the footer below, the padded tabs between.
+tk::ObjectPtr windowContent(tk::ObjectPtr header, tk::ObjectPtr footer, tk::ObjectPtr tabs);
+
+}  // namespace pelloran::app

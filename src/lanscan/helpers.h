@@ -1,0 +1,44 @@
+// Address and MAC helpers of the scan: pure functions of text, apart from localInterfaceIPs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelloran::lanscan {
+
+using IPv4Octets = std::array<std::uint8_t, 4>;
+
+// Dotted decimal with four fields 0..255 and no leading zeros, or an IPv4-mapped IPv6 address
+// ("::ffff:192.168.1.1"), reduced to four octets. Anything else gives nullopt.
+std::optional<IPv4Octets> parseIPv4(std::string_view text);
+std::string dottedDecimal(const IPv4Octets& ip);
+
+// True for an address that stands for an ordinary device: IPv4, not loopback, not link-local,
+// below the multicast range, and not ending in .255.
+bool isUserVisibleIP(std::string_view ip);
+
+// Lower case; with six colon-separated pieces, one-digit octets get a leading zero.
+std::string normaliseMAC(std::string_view mac);
+
+// True for six two-digit hexadecimal octets joined by colons.
+bool isColonMAC(std::string_view mac);
+
+// This machine's IPv4 addresses (loopback excluded) in dotted decimal; empty when the
+// interface list cannot be read.
+std::set<std::string> localInterfaceIPs();
+
+// One address of an interface as the platform reports it: 4 bytes (IPv4) or 16 (IPv6).
+using RawAddress = std::vector<std::uint8_t>;
+// The own-address set from the platform's addresses: IPv4 and IPv4-mapped, not 127.x.
+std::set<std::string> ownAddresses(const std::vector<RawAddress>& addresses);
+
+// ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
+// Every address of every interface, whatever its state; empty when the list cannot be read.
+std::vector<RawAddress> interfaceAddresses();
+
+}  // namespace pelloran::lanscan

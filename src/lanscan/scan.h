@@ -1,0 +1,61 @@
+// The steps of a device scan, apart from the platform calls that feed them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/context.h"
+#include "lanscan/lanscan.h"
+
+namespace pelloran::lanscan {
+
+// The whole host-name step, reverse look-ups included, ends this long after it starts.
+inline constexpr std::chrono::seconds kHostnameBudget{1};
+
+// Removed from the end of a host name, in this order, each at most once.
+inline constexpr std::string_view hostnameSuffixes[] = {".local", ".lan", ".home", ".belkin",
+                                                        ".gateway"};
+
+// A reverse (PTR) look-up: the names found (possibly ending in '.'), empty on failure.
+using ReverseLookup =
+    std::function<std::vector<std::string>(const core::Context&, const std::string& ip)>;
+
+// What a scan asks of the platform.
+struct ScanSteps {
+  std::function<std::vector<Device>(const core::Context&)> readARPTable;
+  std::function<std::set<std::string>()> localIPs;
+  std::function<void(const core::Context&, std::vector<Device>&)> annotateHostnames;
+};
+
+// ARP entries, own addresses, vendors, host names (for at most kHostnameBudget), merge, sort.
+std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps);
+std::vector<Device> platformScan(const core::Context& ctx);
+
+// Looks up every record's name at once and fills Hostname from the answers that arrive before
+// ctx ends. Look-ups still running then are abandoned: they own what they use and can no longer
+// reach the list.
+void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
+                       const ReverseLookup& lookup);
+// "nas.local." gives "nas": one trailing dot, then each of hostnameSuffixes in turn.
+std::string shortenHostname(std::string_view name);
+
+// ---- parsers (pure; compiled and tested on every platform) ----
+// `arp -a` as Windows prints it: one record per entry line that passes the filters.
+std::vector<Device> parseARPOutputWindows(std::string_view text);
+// /proc/net/arp: complete entries only, with the same filters.
+std::vector<Device> parseProcNetARP(std::string_view text);
+
+// ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
+// The system resolver's reverse look-up, through getnameinfo on both platforms.
+std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip);
+// scan_windows.cpp: `arp -a` parsed by parseARPOutputWindows; empty when the command fails.
+std::vector<Device> readARPTableWindows(const core::Context& ctx);
+void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& list);
+// scan_linux.cpp: /proc/net/arp parsed by parseProcNetARP.
+std::vector<Device> readARPTableLinux(const core::Context& ctx);
+
+}  // namespace pelloran::lanscan

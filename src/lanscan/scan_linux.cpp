@@ -1,0 +1,67 @@
+// The scan's platform half on Linux: the kernel's ARP table, getifaddrs and getnameinfo.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "lanscan/helpers.h"
+#include "lanscan/scan.h"
+
+namespace pelloran::lanscan {
+
+std::vector<Device> readARPTableLinux(const core::Context& ctx) {
+  if (ctx.done()) return {};
+  std::ifstream in("/proc/net/arp");
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return parseProcNetARP(text.str());
+}
+
+std::vector<RawAddress> interfaceAddresses() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::vector<RawAddress> out;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr) continue;
+    if (a->ifa_addr->sa_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+      const auto* b = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
+      out.emplace_back(b, b + 4);
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+      const auto* b = reinterpret_cast<const std::uint8_t*>(&in6->sin6_addr);
+      out.emplace_back(b, b + 16);
+    }
+  }
+  freeifaddrs(list);
+  return out;
+}
+
+std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip) {
+  // getnameinfo cannot be interrupted: a slow answer is left to the caller to abandon.
+  const auto v4 = parseIPv4(ip);
+  if (!v4 || ctx.done()) return {};
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  std::memcpy(&sa.sin_addr, v4->data(), 4);
+  char host[NI_MAXHOST];
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0)
+    return {};
+  return {host};
+}
+
+std::vector<Device> platformScan(const core::Context& ctx) {
+  return scanWith(ctx, {readARPTableLinux, localInterfaceIPs,
+                        [](const core::Context& c, std::vector<Device>& list) {
+                          annotateHostnames(c, list, reverseLookup);
+                        }});
+}
+
+}  // namespace pelloran::lanscan

@@ -1,0 +1,94 @@
+// The scan's platform half on Windows: `arp -a`, GetAdaptersAddresses and getnameinfo.
+// winsock2.h must come before iphlpapi.h.
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+// clang-format on
+
+#include <cstring>
+
+#include "core/command.h"
+#include "core/win_text.h"
+#include "lanscan/helpers.h"
+#include "lanscan/scan.h"
+
+namespace pelloran::lanscan {
+namespace {
+
+bool winsockReady() {
+  static const bool ready = [] {
+    WSADATA d;
+    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
+  }();
+  return ready;
+}
+
+}  // namespace
+
+std::vector<Device> readARPTableWindows(const core::Context& ctx) {
+  // By its full path, so an arp.exe in the working directory cannot run instead. Started with
+  // the default window settings, not hidden.
+  const std::string arp = core::narrow(core::systemDirectory()) + "arp.exe";
+  const core::CommandResult r =
+      core::runCommand(ctx, arp, {"-a"}, {.mergeStderr = false, .hideWindow = false});
+  if (r.err) return {};
+  // Bytes as printed: everything the entry pattern needs is ASCII in every code page.
+  return parseARPOutputWindows(r.output);
+}
+
+std::vector<RawAddress> interfaceAddresses() {
+  constexpr ULONG kFlags =
+      GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buf;
+  ULONG rc = ERROR_BUFFER_OVERFLOW;
+  // The list can grow between the two calls; a few tries settle it.
+  for (int tries = 0; tries < 3 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
+    buf.assign(size, 0);
+    rc = GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
+                              reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()), &size);
+  }
+  if (rc != NO_ERROR) return {};
+  std::vector<RawAddress> out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
+    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
+      const sockaddr* sa = u->Address.lpSockaddr;
+      if (sa == nullptr) continue;
+      if (sa->sa_family == AF_INET) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(
+            &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr);
+        out.emplace_back(b, b + 4);
+      } else if (sa->sa_family == AF_INET6) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(
+            &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr);
+        out.emplace_back(b, b + 16);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip) {
+  // getnameinfo cannot be interrupted: a slow answer is left to the caller to abandon.
+  const auto v4 = parseIPv4(ip);
+  if (!v4 || ctx.done() || !winsockReady()) return {};
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  std::memcpy(&sa.sin_addr, v4->data(), 4);
+  char host[NI_MAXHOST];
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0)
+    return {};
+  return {host};
+}
+
+void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& list) {
+  annotateHostnames(ctx, list, reverseLookup);
+}
+
+std::vector<Device> platformScan(const core::Context& ctx) {
+  return scanWith(ctx, {readARPTableWindows, localInterfaceIPs, annotateHostnamesWindows});
+}
+
+}  // namespace pelloran::lanscan

@@ -1,2 +1,0 @@
-// Anchors the library while its first files are written.
-namespace pelloran::network {}

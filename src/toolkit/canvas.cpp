@@ -1,0 +1,163 @@
+#include "toolkit/canvas.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+
+#include "toolkit/text.h"
+
+namespace tk {
+
+// ---- Text ---------------------------------------------------------------------------------
+
+std::shared_ptr<Text> Text::create(std::string text, Color color) {
+  auto t = std::make_shared<Text>();
+  t->text_ = std::move(text);
+  t->color_ = color;
+  t->size_ = themeSize("text");
+  return t;
+}
+
+void Text::setText(std::string t) {
+  text_ = std::move(t);
+  refresh();
+}
+void Text::setColor(Color c) {
+  color_ = c;
+  refresh();
+}
+void Text::setTextSize(float s) {
+  size_ = s;
+  refresh();
+}
+void Text::setStyle(TextStyle s) {
+  style_ = s;
+  refresh();
+}
+void Text::setAlignment(Alignment a) {
+  alignment_ = a;
+  refresh();
+}
+
+Size Text::minSize() const {
+  return text::measure(text_, size_, currentTheme().font(style_));
+}
+
+void Text::draw(Painter& p) const {
+  drawText(p, bounds(), text_, size_, style_, color_, alignment_);
+}
+
+void drawText(Painter& p, Rect b, std::string_view text, float size, TextStyle style, Color color,
+              Alignment alignment) {
+  const FontFace face = currentTheme().font(style);
+  const float lh = text::lineHeight(size, face);
+  // Centred vertically in the area the layout gives (a tagline in a tall header row).
+  const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
+  float y = b.y + (b.height - static_cast<float>(lines) * lh) / 2;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    auto pieces = text::runs(line, size, face);
+    float w = 0;
+    for (const auto& r : pieces) w += r.width;
+    float x = b.x;
+    if (alignment == Alignment::Center) x += (b.width - w) / 2;
+    if (alignment == Alignment::Trailing) x += b.width - w;
+    for (const auto& r : pieces) {
+      if (r.emoji) {
+        const float side = std::min(r.width, lh);
+        p.emoji({x + (r.width - side) / 2, y + (lh - side) / 2, side, side}, r.emoji);
+      } else {
+        p.text({x, y}, r.text, size, face, color);
+      }
+      x += r.width;
+    }
+    y += lh;
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+}
+
+// ---- Rectangle ----------------------------------------------------------------------------
+
+std::shared_ptr<Rectangle> Rectangle::create(Color fill) {
+  auto r = std::make_shared<Rectangle>();
+  r->fill_ = fill;
+  return r;
+}
+void Rectangle::setFill(Color c) {
+  fill_ = c;
+  refresh();
+}
+void Rectangle::setCornerRadius(float r) {
+  radius_ = r;
+  refresh();
+}
+void Rectangle::setMinSize(Size s) {
+  min_ = s;
+  refresh();
+}
+void Rectangle::draw(Painter& p) const {
+  p.fillRect(bounds(), fill_, radius_);
+}
+
+// ---- LinearGradient -----------------------------------------------------------------------
+
+std::shared_ptr<LinearGradient> LinearGradient::create(Color start, Color end, float angleDegrees) {
+  auto g = std::make_shared<LinearGradient>();
+  g->start_ = start;
+  g->end_ = end;
+  g->angle_ = angleDegrees;
+  return g;
+}
+void LinearGradient::setColors(Color start, Color end) {
+  start_ = start;
+  end_ = end;
+  refresh();
+}
+void LinearGradient::setMinSize(Size s) {
+  min_ = s;
+  refresh();
+}
+void LinearGradient::draw(Painter& p) const {
+  p.gradient(bounds(), start_, end_, angle_);
+}
+
+// ---- Image --------------------------------------------------------------------------------
+
+std::shared_ptr<Image> Image::create(ResourcePtr resource) {
+  auto img = std::make_shared<Image>();
+  img->resource_ = std::move(resource);
+  if (img->resource_) {
+    int w = 0, h = 0, n = 0;
+    const auto& c = img->resource_->content;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(c.data()),
+                              static_cast<int>(c.size()), &w, &h, &n))
+      img->picture_ = {static_cast<float>(w), static_cast<float>(h)};
+  }
+  return img;
+}
+void Image::setFillMode(FillMode m) {
+  mode_ = m;
+  refresh();
+}
+void Image::setMinSize(Size s) {
+  min_ = s;
+  refresh();
+}
+
+Rect Image::pictureRect() const {
+  const Rect b = bounds();
+  if (mode_ == FillMode::Stretch || picture_.width <= 0 || picture_.height <= 0) return b;
+  const float k = std::min(b.width / picture_.width, b.height / picture_.height);
+  const float w = picture_.width * k, h = picture_.height * k;
+  return {b.x + (b.width - w) / 2, b.y + (b.height - h) / 2, w, h};
+}
+
+void Image::draw(Painter& p) const {
+  if (resource_) p.image(pictureRect(), resource_);
+}
+
+}  // namespace tk

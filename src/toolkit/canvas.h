@@ -1,0 +1,124 @@
+// Canvas primitives: plain drawings with public-looking setters. They take their colours from
+// the caller, not from the theme (only Text's starting size comes from the theme's "text").
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/object.h"
+
+namespace tk {
+
+// A named in-memory file (a PNG here). The bytes are borrowed and must outlive the resource.
+struct Resource {
+  std::string name;
+  std::string_view content;
+};
+using ResourcePtr = std::shared_ptr<const Resource>;
+
+// Draws text as a Text object with these properties in `area` would (widgets use it for
+// their own text without making objects).
+void drawText(Painter& p, Rect area, std::string_view text, float size, TextStyle style,
+              Color color, Alignment alignment);
+
+class Text : public Object {
+ public:
+  // The size starts at the installed theme's "text" size.
+  static std::shared_ptr<Text> create(std::string text, Color color);
+
+  const std::string& text() const { return text_; }
+  void setText(std::string t);
+  Color color() const { return color_; }
+  void setColor(Color c);
+  float textSize() const { return size_; }
+  void setTextSize(float s);
+  TextStyle style() const { return style_; }
+  void setStyle(TextStyle s);
+  Alignment alignment() const { return alignment_; }
+  void setAlignment(Alignment a);
+
+  Size minSize() const override;
+
+ protected:
+  void draw(Painter& p) const override;
+
+ private:
+  std::string text_;
+  Color color_;
+  float size_ = 13;
+  TextStyle style_;
+  Alignment alignment_ = Alignment::Leading;
+};
+
+class Rectangle : public Object {
+ public:
+  static std::shared_ptr<Rectangle> create(Color fill);
+
+  Color fill() const { return fill_; }
+  void setFill(Color c);
+  float cornerRadius() const { return radius_; }
+  void setCornerRadius(float r);
+  void setMinSize(Size s);
+
+  Size minSize() const override { return min_; }
+
+ protected:
+  void draw(Painter& p) const override;
+
+ private:
+  Color fill_;
+  float radius_ = 0;
+  Size min_;
+};
+
+// Angle 0: start colour at the top, end at the bottom; 270: start at the left, end at the right.
+class LinearGradient : public Object {
+ public:
+  static std::shared_ptr<LinearGradient> create(Color start, Color end, float angleDegrees);
+
+  Color start() const { return start_; }
+  Color end() const { return end_; }
+  float angle() const { return angle_; }
+  void setColors(Color start, Color end);
+  void setMinSize(Size s);
+
+  Size minSize() const override { return min_; }
+
+ protected:
+  void draw(Painter& p) const override;
+
+ private:
+  Color start_, end_;
+  float angle_ = 0;
+  Size min_;
+};
+
+enum class FillMode { Stretch, Contain };
+
+class Image : public Object {
+ public:
+  static std::shared_ptr<Image> create(ResourcePtr resource);
+
+  const ResourcePtr& resource() const { return resource_; }
+  FillMode fillMode() const { return mode_; }
+  void setFillMode(FillMode m);
+  void setMinSize(Size s);
+  // Pixel size of the picture (0 x 0 when it cannot be read).
+  Size pictureSize() const { return picture_; }
+  // Where the picture goes inside the object's bounds for the fill mode.
+  Rect pictureRect() const;
+
+  Size minSize() const override { return min_; }
+
+ protected:
+  void draw(Painter& p) const override;
+
+ private:
+  ResourcePtr resource_;
+  FillMode mode_ = FillMode::Stretch;
+  Size min_;
+  Size picture_;
+};
+
+}  // namespace tk

@@ -1,0 +1,520 @@
+// Sections: helpers, Padded, Border, Stack, Center, VBox/HBox, Form, VScroll, AppTabs.
+#include "toolkit/containers.h"
+
+#include <algorithm>
+
+#include "toolkit/text.h"
+#include "toolkit/widgets.h"
+
+namespace tk {
+namespace {
+
+float pad() {
+  return themeSize("padding");
+}
+
+bool shown(const ObjectPtr& o) {
+  return o && o->visible();
+}
+
+bool isSpacer(const ObjectPtr& o) {
+  return dynamic_cast<Spacer*>(o.get()) != nullptr;
+}
+
+std::vector<ObjectPtr> visibleOf(const std::vector<ObjectPtr>& v) {
+  std::vector<ObjectPtr> out;
+  for (const auto& o : v)
+    if (shown(o)) out.push_back(o);
+  return out;
+}
+
+}  // namespace
+
+// ---- Padded -------------------------------------------------------------------------------
+
+std::shared_ptr<Padded> Padded::create(ObjectPtr child) {
+  auto p = std::make_shared<Padded>();
+  p->child_ = std::move(child);
+  return p;
+}
+
+Size Padded::minSize() const {
+  Size c = shown(child_) ? child_->minSize() : Size{};
+  return {c.width + 2 * pad(), c.height + 2 * pad()};
+}
+
+float Padded::heightForWidth(float width) const {
+  return (shown(child_) ? child_->heightForWidth(width - 2 * pad()) : 0) + 2 * pad();
+}
+
+void Padded::layout() {
+  const Rect b = bounds();
+  const float p = pad();
+  if (child_) child_->place({b.x + p, b.y + p, b.width - 2 * p, b.height - 2 * p});
+}
+
+// ---- Border -------------------------------------------------------------------------------
+
+std::shared_ptr<Border> Border::create(ObjectPtr top, ObjectPtr bottom, ObjectPtr left,
+                                       ObjectPtr right, ObjectPtr center) {
+  auto b = std::make_shared<Border>();
+  b->top_ = std::move(top);
+  b->bottom_ = std::move(bottom);
+  b->left_ = std::move(left);
+  b->right_ = std::move(right);
+  b->center_ = std::move(center);
+  return b;
+}
+
+std::vector<ObjectPtr> Border::children() const {
+  std::vector<ObjectPtr> out;
+  for (const auto& o : {center_, top_, bottom_, left_, right_})
+    if (o) out.push_back(o);
+  return out;
+}
+
+float Border::middleHeight(float width) const {
+  float sides = 0;
+  if (shown(left_)) sides += left_->minSize().width + pad();
+  if (shown(right_)) sides += right_->minSize().width + pad();
+  float h = 0;
+  if (shown(left_)) h = std::max(h, left_->minSize().height);
+  if (shown(right_)) h = std::max(h, right_->minSize().height);
+  if (shown(center_)) h = std::max(h, center_->heightForWidth(width - sides));
+  return h;
+}
+
+Size Border::minSize() const {
+  float middleW = 0, parts = 0;
+  for (const auto& o : {left_, center_, right_}) {
+    if (!shown(o)) continue;
+    middleW += o->minSize().width + (parts++ > 0 ? pad() : 0);
+  }
+  float w = middleW;
+  if (shown(top_)) w = std::max(w, top_->minSize().width);
+  if (shown(bottom_)) w = std::max(w, bottom_->minSize().width);
+  float h = 0;
+  for (const auto& o : {left_, center_, right_})
+    if (shown(o)) h = std::max(h, o->minSize().height);
+  if (shown(top_)) h += top_->minSize().height + pad();
+  if (shown(bottom_)) h += bottom_->minSize().height + pad();
+  return {w, h};
+}
+
+float Border::heightForWidth(float width) const {
+  float h = middleHeight(width);
+  if (shown(top_)) h += top_->heightForWidth(width) + pad();
+  if (shown(bottom_)) h += bottom_->heightForWidth(width) + pad();
+  return h;
+}
+
+void Border::layout() {
+  const Rect b = bounds();
+  const float p = pad();
+  float top = b.y, bottom = b.y + b.height;
+  if (shown(top_)) {
+    const float h = top_->heightForWidth(b.width);
+    top_->place({b.x, top, b.width, h});
+    top += h + p;
+  }
+  if (shown(bottom_)) {
+    const float h = bottom_->heightForWidth(b.width);
+    bottom_->place({b.x, bottom - h, b.width, h});
+    bottom -= h + p;
+  }
+  float left = b.x, right = b.x + b.width;
+  const float midH = std::max(0.0f, bottom - top);
+  if (shown(left_)) {
+    const float w = left_->minSize().width;
+    left_->place({left, top, w, midH});
+    left += w + p;
+  }
+  if (shown(right_)) {
+    const float w = right_->minSize().width;
+    right_->place({right - w, top, w, midH});
+    right -= w + p;
+  }
+  if (center_) center_->place({left, top, std::max(0.0f, right - left), midH});
+}
+
+// ---- Stack --------------------------------------------------------------------------------
+
+std::shared_ptr<Stack> Stack::create(std::vector<ObjectPtr> children) {
+  auto s = std::make_shared<Stack>();
+  s->children_ = std::move(children);
+  return s;
+}
+
+void Stack::add(ObjectPtr child) {
+  children_.push_back(std::move(child));
+  refresh();
+}
+
+Size Stack::minSize() const {
+  Size m;
+  for (const auto& o : visibleOf(children_)) {
+    Size c = o->minSize();
+    m = {std::max(m.width, c.width), std::max(m.height, c.height)};
+  }
+  return m;
+}
+
+float Stack::heightForWidth(float width) const {
+  float h = 0;
+  for (const auto& o : visibleOf(children_)) h = std::max(h, o->heightForWidth(width));
+  return h;
+}
+
+void Stack::layout() {
+  for (const auto& o : children_)
+    if (o) o->place(bounds());
+}
+
+// ---- Center -------------------------------------------------------------------------------
+
+std::shared_ptr<Center> Center::create(ObjectPtr child) {
+  auto c = std::make_shared<Center>();
+  c->child_ = std::move(child);
+  return c;
+}
+
+Size Center::minSize() const {
+  return shown(child_) ? child_->minSize() : Size{};
+}
+
+void Center::layout() {
+  if (!child_) return;
+  const Rect b = bounds();
+  const Size m = child_->minSize();
+  child_->place(
+      {b.x + (b.width - m.width) / 2, b.y + (b.height - m.height) / 2, m.width, m.height});
+}
+
+// ---- VBox / HBox --------------------------------------------------------------------------
+
+void Box::add(ObjectPtr child) {
+  children_.push_back(std::move(child));
+  refresh();
+}
+
+void Box::remove(const ObjectPtr& child) {
+  std::erase(children_, child);
+  refresh();
+}
+
+void Box::removeAll() {
+  children_.clear();
+  refresh();
+}
+
+void Box::setChildren(std::vector<ObjectPtr> children) {
+  children_ = std::move(children);
+  refresh();
+}
+
+std::shared_ptr<VBox> VBox::create(std::vector<ObjectPtr> children) {
+  auto b = std::make_shared<VBox>();
+  b->children_ = std::move(children);
+  return b;
+}
+
+Size VBox::minSize() const {
+  Size m;
+  int n = 0;
+  for (const auto& o : visibleOf(children_)) {
+    if (isSpacer(o)) continue;
+    Size c = o->minSize();
+    m.width = std::max(m.width, c.width);
+    m.height += c.height + (n++ > 0 ? pad() : 0);
+  }
+  return m;
+}
+
+float VBox::heightForWidth(float width) const {
+  float h = 0;
+  int n = 0;
+  for (const auto& o : visibleOf(children_)) {
+    if (isSpacer(o)) continue;
+    h += o->heightForWidth(width) + (n++ > 0 ? pad() : 0);
+  }
+  return h;
+}
+
+void VBox::layout() {
+  const Rect b = bounds();
+  const auto kids = visibleOf(children_);
+  float used = 0;
+  int spacers = 0;
+  std::vector<float> heights;
+  for (const auto& o : kids) {
+    heights.push_back(isSpacer(o) ? 0 : o->heightForWidth(b.width));
+    used += heights.back();
+    spacers += isSpacer(o) ? 1 : 0;
+  }
+  if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
+  const float extra =
+      spacers > 0 ? std::max(0.0f, b.height - used) / static_cast<float>(spacers) : 0;
+  float y = b.y;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    const float h = isSpacer(kids[i]) ? extra : heights[i];
+    kids[i]->place({b.x, y, b.width, h});
+    y += h + pad();
+  }
+}
+
+std::shared_ptr<HBox> HBox::create(std::vector<ObjectPtr> children) {
+  auto b = std::make_shared<HBox>();
+  b->children_ = std::move(children);
+  return b;
+}
+
+Size HBox::minSize() const {
+  Size m;
+  int n = 0;
+  for (const auto& o : visibleOf(children_)) {
+    if (isSpacer(o)) continue;
+    Size c = o->minSize();
+    m.height = std::max(m.height, c.height);
+    m.width += c.width + (n++ > 0 ? pad() : 0);
+  }
+  return m;
+}
+
+void HBox::layout() {
+  const Rect b = bounds();
+  const auto kids = visibleOf(children_);
+  float used = 0;
+  int spacers = 0;
+  for (const auto& o : kids) {
+    used += isSpacer(o) ? 0 : o->minSize().width;
+    spacers += isSpacer(o) ? 1 : 0;
+  }
+  if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
+  const float extra =
+      spacers > 0 ? std::max(0.0f, b.width - used) / static_cast<float>(spacers) : 0;
+  float x = b.x;
+  for (const auto& o : kids) {
+    const float w = isSpacer(o) ? extra : o->minSize().width;
+    o->place({x, b.y, w, b.height});
+    x += w + pad();
+  }
+}
+
+// ---- Form ---------------------------------------------------------------------------------
+
+std::shared_ptr<Form> Form::create() {
+  return std::make_shared<Form>();
+}
+
+void Form::append(ObjectPtr caption, ObjectPtr value) {
+  rows_.emplace_back(std::move(caption), std::move(value));
+  refresh();
+}
+
+std::vector<ObjectPtr> Form::children() const {
+  std::vector<ObjectPtr> out;
+  for (const auto& [c, v] : rows_) {
+    if (c) out.push_back(c);
+    if (v) out.push_back(v);
+  }
+  return out;
+}
+
+float Form::captionWidth() const {
+  float w = 0;
+  for (const auto& row : rows_)
+    if (shown(row.first)) w = std::max(w, row.first->minSize().width);
+  return w;
+}
+
+Size Form::minSize() const {
+  const float cw = captionWidth();
+  float vw = 0, h = 0;
+  int n = 0;
+  for (const auto& [c, v] : rows_) {
+    float rh = 0;
+    if (shown(c)) rh = std::max(rh, c->minSize().height);
+    if (shown(v)) {
+      rh = std::max(rh, v->minSize().height);
+      vw = std::max(vw, v->minSize().width);
+    }
+    h += rh + (n++ > 0 ? pad() : 0);
+  }
+  return {cw + pad() + vw, h};
+}
+
+float Form::heightForWidth(float width) const {
+  const float cw = captionWidth();
+  float h = 0;
+  int n = 0;
+  for (const auto& [c, v] : rows_) {
+    float rh = shown(c) ? c->minSize().height : 0;
+    if (shown(v)) rh = std::max(rh, v->heightForWidth(width - cw - pad()));
+    h += rh + (n++ > 0 ? pad() : 0);
+  }
+  return h;
+}
+
+void Form::layout() {
+  const Rect b = bounds();
+  const float cw = captionWidth();
+  const float vx = b.x + cw + pad(), vw = std::max(0.0f, b.width - cw - pad());
+  float y = b.y;
+  for (const auto& [c, v] : rows_) {
+    float rh = shown(c) ? c->minSize().height : 0;
+    if (shown(v)) rh = std::max(rh, v->heightForWidth(vw));
+    if (c) c->place({b.x, y, cw, rh});
+    if (v) v->place({vx, y, vw, rh});
+    y += rh + pad();
+  }
+}
+
+// ---- VScroll ------------------------------------------------------------------------------
+
+std::shared_ptr<VScroll> VScroll::create(ObjectPtr content) {
+  auto s = std::make_shared<VScroll>();
+  s->content_ = std::move(content);
+  return s;
+}
+
+void VScroll::setMinSize(Size s) {
+  min_ = s;
+  refresh();
+}
+
+Size VScroll::minSize() const {
+  const float cw = shown(content_) ? content_->minSize().width : 0;
+  return {std::max(min_.width, cw), min_.height};
+}
+
+float VScroll::contentHeight() const {
+  if (!shown(content_)) return 0;
+  return std::max(content_->heightForWidth(bounds().width), bounds().height);
+}
+
+void VScroll::scrollTo(float offset) {
+  offset_ = std::clamp(offset, 0.0f, std::max(0.0f, contentHeight() - bounds().height));
+  refresh();
+}
+
+void VScroll::layout() {
+  if (!content_) return;
+  const Rect b = bounds();
+  const float h = contentHeight();
+  offset_ = std::clamp(offset_, 0.0f, std::max(0.0f, h - b.height));
+  content_->place({b.x, b.y - offset_, b.width, h});
+}
+
+bool VScroll::scrolled(Position, float dy) {
+  const float before = offset_;
+  scrollTo(offset_ - dy * 3 * themeSize("text"));
+  layout();
+  return offset_ != before;
+}
+
+void VScroll::drawOver(Painter& p) const {
+  const Rect b = bounds();
+  const float h = contentHeight();
+  if (h <= b.height + 0.5f || b.height <= 0) return;
+  // A thin handle over the content's right edge, as long as the visible share.
+  const float w = 4;
+  const float len = std::max(2 * w, b.height * b.height / h);
+  const float y = b.y + (b.height - len) * offset_ / (h - b.height);
+  p.fillRect({b.x + b.width - w - 1, y, w, len}, themeColor("scrollBar"), w / 2);
+}
+
+// ---- AppTabs ------------------------------------------------------------------------------
+
+std::shared_ptr<AppTabs> AppTabs::create(std::vector<TabItem> items) {
+  auto t = std::make_shared<AppTabs>();
+  t->items_ = std::move(items);
+  return t;
+}
+
+void AppTabs::select(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  selected_ = index;
+  refresh();
+}
+
+float AppTabs::barHeight() const {
+  return text::lineHeight(themeSize("text"), FontFace::Bold) + 2 * themeSize("innerPadding");
+}
+
+float AppTabs::tabWidth(int i) const {
+  return text::measure(items_[static_cast<size_t>(i)].title, themeSize("text"), FontFace::Bold)
+             .width +
+         4 * themeSize("innerPadding");
+}
+
+Rect AppTabs::tabRect(int i) const {
+  const Rect b = bounds();
+  float x = b.x;
+  for (int k = 0; k < i; ++k) x += tabWidth(k);
+  return {x, b.y, tabWidth(i), barHeight()};
+}
+
+std::vector<ObjectPtr> AppTabs::children() const {
+  if (items_.empty() || !items_[static_cast<size_t>(selected_)].content) return {};
+  return {items_[static_cast<size_t>(selected_)].content};
+}
+
+Size AppTabs::minSize() const {
+  float bar = 0;
+  Size content;
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+    bar += tabWidth(i);
+    const auto& c = items_[static_cast<size_t>(i)].content;
+    if (!shown(c)) continue;
+    Size m = c->minSize();
+    content = {std::max(content.width, m.width), std::max(content.height, m.height)};
+  }
+  return {std::max(bar, content.width), barHeight() + pad() + content.height};
+}
+
+void AppTabs::layout() {
+  const Rect b = bounds();
+  const float top = barHeight() + pad();
+  for (const auto& c : children())
+    c->place({b.x, b.y + top, b.width, std::max(0.0f, b.height - top)});
+}
+
+void AppTabs::mouseDown(Position p) {
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i)
+    if (tabRect(i).contains(p)) select(i);
+}
+
+void AppTabs::mouseMoved(Position p) {
+  int now = -1;
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i)
+    if (tabRect(i).contains(p)) now = i;
+  if (now != hovered_) {
+    hovered_ = now;
+    refresh();
+  }
+}
+
+void AppTabs::hoverChanged(bool on) {
+  if (!on && hovered_ != -1) {
+    hovered_ = -1;
+    refresh();
+  }
+}
+
+void AppTabs::draw(Painter& p) const {
+  const Rect b = bounds();
+  const float bar = barHeight();
+  // The line under the whole bar, then each tab; the selected one underlined in "primary".
+  p.fillRect({b.x, b.y + bar - 1, b.width, 1}, themeColor("separator"), 0);
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+    const Rect r = tabRect(i);
+    if (i == hovered_ && i != selected_)
+      p.fillRect(r, themeColor("hover"), themeSize("selectionRadius"));
+    const bool sel = i == selected_;
+    drawText(p, r, items_[static_cast<size_t>(i)].title, themeSize("text"), {.bold = true},
+             themeColor(sel ? "primary" : "foreground"), Alignment::Center);
+    if (sel) p.fillRect({r.x, r.y + bar - 3, r.width, 3}, themeColor("primary"), 0);
+  }
+}
+
+}  // namespace tk

@@ -1,0 +1,194 @@
+// Containers and their layouts. Every gap is the installed theme's "padding" size (6 in the
+// application's theme), looked up at layout time:
+//   Padded  insets its one child by the padding on every side.
+//   Border  gives top and bottom their minimum heights across the full width, left and right
+//           their minimum widths between them, and the centre the rest; one padding between
+//           regions that are present and visible.
+//   Stack   draws its children over one another in the same area, the first at the back; it is
+//           as large as its largest child.
+//   Center  puts its child at its minimum size in the middle.
+//   VBox    stacks visible children top to bottom at their heights for the box's width, full
+//           width, one padding between neighbours; Spacers share the spare height.
+//   HBox    the same left to right at minimum widths and full height; Spacers share the width.
+//   Form    two columns: captions as wide as the widest caption, values beside them.
+//   VScroll scrolls its content vertically only; its own minimum is what setMinSize gives
+//           (0 x 0 unless set) widened to the content's minimum width.
+//   AppTabs a tab bar at the top, the selected tab's content below it; the first tab starts
+//           selected.
+// Hidden children take no room and get no padding.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/object.h"
+
+namespace tk {
+
+class Padded : public Object {
+ public:
+  static std::shared_ptr<Padded> create(ObjectPtr child);
+  Size minSize() const override;
+  float heightForWidth(float width) const override;
+  std::vector<ObjectPtr> children() const override { return {child_}; }
+
+ protected:
+  void layout() override;
+
+ private:
+  ObjectPtr child_;
+};
+
+class Border : public Object {
+ public:
+  // Any region may be null.
+  static std::shared_ptr<Border> create(ObjectPtr top, ObjectPtr bottom, ObjectPtr left,
+                                        ObjectPtr right, ObjectPtr center);
+  Size minSize() const override;
+  float heightForWidth(float width) const override;
+  std::vector<ObjectPtr> children() const override;
+
+ protected:
+  void layout() override;
+
+ private:
+  float middleHeight(float width) const;
+  ObjectPtr top_, bottom_, left_, right_, center_;
+};
+
+class Stack : public Object {
+ public:
+  static std::shared_ptr<Stack> create(std::vector<ObjectPtr> children);
+  Size minSize() const override;
+  float heightForWidth(float width) const override;
+  std::vector<ObjectPtr> children() const override { return children_; }
+  void add(ObjectPtr child);
+
+ protected:
+  void layout() override;
+
+ private:
+  std::vector<ObjectPtr> children_;
+};
+
+class Center : public Object {
+ public:
+  static std::shared_ptr<Center> create(ObjectPtr child);
+  Size minSize() const override;
+  std::vector<ObjectPtr> children() const override { return {child_}; }
+
+ protected:
+  void layout() override;
+
+ private:
+  ObjectPtr child_;
+};
+
+// VBox and HBox; children can be changed after creation (lists that grow and shrink).
+class Box : public Object {
+ public:
+  std::vector<ObjectPtr> children() const override { return children_; }
+  void add(ObjectPtr child);
+  void remove(const ObjectPtr& child);
+  void removeAll();
+  void setChildren(std::vector<ObjectPtr> children);
+
+ protected:
+  std::vector<ObjectPtr> children_;
+};
+
+class VBox : public Box {
+ public:
+  static std::shared_ptr<VBox> create(std::vector<ObjectPtr> children = {});
+  Size minSize() const override;
+  float heightForWidth(float width) const override;
+
+ protected:
+  void layout() override;
+};
+
+class HBox : public Box {
+ public:
+  static std::shared_ptr<HBox> create(std::vector<ObjectPtr> children = {});
+  Size minSize() const override;
+
+ protected:
+  void layout() override;
+};
+
+class Form : public Object {
+ public:
+  static std::shared_ptr<Form> create();
+  void append(ObjectPtr caption, ObjectPtr value);
+  Size minSize() const override;
+  float heightForWidth(float width) const override;
+  std::vector<ObjectPtr> children() const override;
+
+ protected:
+  void layout() override;
+
+ private:
+  float captionWidth() const;
+  std::vector<std::pair<ObjectPtr, ObjectPtr>> rows_;
+};
+
+class VScroll : public Object {
+ public:
+  static std::shared_ptr<VScroll> create(ObjectPtr content);
+  void setMinSize(Size s);
+  float offset() const { return offset_; }
+  void scrollTo(float offset);
+  Size minSize() const override;
+  std::vector<ObjectPtr> children() const override { return {content_}; }
+  bool wantsPointer() const override { return false; }
+
+ protected:
+  void layout() override;
+  void drawOver(Painter& p) const override;
+  bool clipsChildren() const override { return true; }
+  bool scrolled(Position, float dy) override;
+
+ private:
+  float contentHeight() const;
+  ObjectPtr content_;
+  Size min_;
+  float offset_ = 0;
+};
+
+struct TabItem {
+  std::string title;
+  ObjectPtr content;
+};
+
+class AppTabs : public Object {
+ public:
+  static std::shared_ptr<AppTabs> create(std::vector<TabItem> items);
+  const std::vector<TabItem>& items() const { return items_; }
+  int selectedIndex() const { return selected_; }
+  void select(int index);
+  // Only the top location exists; kept for the shape of the call sequence.
+  void setLocationTop() {}
+  // The rectangle of tab i in the bar (after layout).
+  Rect tabRect(int i) const;
+  float barHeight() const;
+
+  Size minSize() const override;
+  std::vector<ObjectPtr> children() const override;
+  bool wantsPointer() const override { return true; }
+  void mouseDown(Position p) override;
+  void mouseMoved(Position p) override;
+  void hoverChanged(bool on) override;
+
+ protected:
+  void layout() override;
+  void draw(Painter& p) const override;
+
+ private:
+  float tabWidth(int i) const;
+  std::vector<TabItem> items_;
+  int selected_ = 0;
+  int hovered_ = -1;
+};
+
+}  // namespace tk

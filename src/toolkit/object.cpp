@@ -1,0 +1,56 @@
+#include "toolkit/object.h"
+
+namespace tk {
+
+float Object::heightForWidth(float) const {
+  return minSize().height;
+}
+
+void Object::show() {
+  visible_ = true;
+  refresh();
+}
+
+void Object::hide() {
+  visible_ = false;
+  refresh();
+}
+
+void Object::refresh() {
+  requestRedraw();
+}
+
+void Object::place(Rect r) {
+  bounds_ = r;
+  layout();
+}
+
+void Object::paint(Painter& p) const {
+  if (!visible_) return;
+  draw(p);
+  if (clipsChildren()) p.pushClip(bounds_);
+  for (const auto& child : children())
+    if (child) child->paint(p);
+  if (clipsChildren()) p.popClip();
+  drawOver(p);
+}
+
+Object* Object::hitTest(Position p) {
+  if (!visible_ || !bounds_.contains(p)) return nullptr;
+  auto kids = children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    if (!*it) continue;
+    if (Object* hit = (*it)->hitTest(p)) return hit;
+  }
+  return wantsPointer() ? this : nullptr;
+}
+
+bool Object::wheel(Position p, float dy) {
+  if (!visible_ || !bounds_.contains(p)) return false;
+  auto kids = children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (*it && (*it)->wheel(p, dy)) return true;
+  return scrolled(p, dy);
+}
+
+}  // namespace tk

@@ -1,0 +1,81 @@
+// The base of every canvas object, widget and container of the retained tree.
+//
+// Objects are built once (std::make_shared through their create functions) and later changed
+// through setters; a setter asks for a redraw itself. Only the event-loop thread touches objects.
+// Layout is recomputed from the root on every frame: place() gives an object its rectangle and
+// lays out its children, minSize() and heightForWidth() say what it needs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/geometry.h"
+#include "toolkit/painter.h"
+
+namespace tk {
+
+class Object;
+using ObjectPtr = std::shared_ptr<Object>;
+
+class Object : public std::enable_shared_from_this<Object> {
+ public:
+  virtual ~Object() = default;
+  Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  virtual Size minSize() const = 0;
+  // The height the object needs at the given width; only wrapping content differs from
+  // minSize().height.
+  virtual float heightForWidth(float width) const;
+
+  void show();
+  void hide();
+  bool visible() const { return visible_; }
+  // Asks the window for a new frame; setters call it themselves.
+  void refresh();
+
+  // The rectangle given by the last layout, absolute within the window.
+  Rect bounds() const { return bounds_; }
+  Size size() const { return {bounds_.width, bounds_.height}; }
+  Position position() const { return {bounds_.x, bounds_.y}; }
+  void place(Rect r);
+
+  virtual std::vector<ObjectPtr> children() const { return {}; }
+  // Draws the object and then its visible children.
+  void paint(Painter& p) const;
+
+  // Input. hitTest returns the front-most visible object under p that wants the pointer.
+  Object* hitTest(Position p);
+  virtual bool wantsPointer() const { return false; }
+  virtual void mouseDown(Position) {}
+  virtual void mouseUp(Position, bool inside) { (void)inside; }
+  virtual void hoverChanged(bool) {}
+  virtual void mouseMoved(Position) {}
+  // Offers a wheel movement to the front-most object under p, then to the ones behind and
+  // around it; returns true once one used it.
+  bool wheel(Position p, float dy);
+
+ protected:
+  // Returns true when the object used the wheel (scroll containers).
+  virtual bool scrolled(Position, float dy) {
+    (void)dy;
+    return false;
+  }
+  // Places the children within bounds_ (containers).
+  virtual void layout() {}
+  virtual void draw(Painter&) const {}
+  // Drawn after the children, outside any clip of this object's (scroll bars).
+  virtual void drawOver(Painter&) const {}
+  // Scroll containers clip their children.
+  virtual bool clipsChildren() const { return false; }
+
+ private:
+  Rect bounds_;
+  bool visible_ = true;
+};
+
+// Asks for a redraw of the window, from the event-loop thread or any other thread.
+void requestRedraw();
+
+}  // namespace tk

@@ -1,0 +1,35 @@
+// What objects draw with. The window implements it over Dear ImGui; tests can record the calls.
+// Coordinates are device-independent and absolute within the window.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "toolkit/geometry.h"
+#include "toolkit/theme.h"
+
+namespace tk {
+
+struct Resource;
+
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  virtual void fillRect(Rect r, Color c, float radius) = 0;
+  // Angle in degrees, as LinearGradient: 0 runs from start at the top to end at the bottom,
+  // 270 from start at the left to end at the right.
+  virtual void gradient(Rect r, Color start, Color end, float angleDegrees) = 0;
+  // One run of plain text (no emoji), top-left at `at`.
+  virtual void text(Position at, std::string_view utf8, float size, FontFace face, Color c) = 0;
+  // One colour emoji in a square box.
+  virtual void emoji(Rect box, char32_t codepoint) = 0;
+  virtual void image(Rect r, const std::shared_ptr<const Resource>& resource) = 0;
+  virtual void pushClip(Rect r) = 0;
+  virtual void popClip() = 0;
+  // Seconds on a monotonic clock, for animations.
+  virtual double now() const = 0;
+  // Asks for another frame soon (animations).
+  virtual void animate() = 0;
+};
+
+}  // namespace tk

@@ -1,0 +1,244 @@
+// Sections: Label, Button, ProgressBarInfinite, Separator, Icon, Spacer.
+#include "toolkit/widgets.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "toolkit/text.h"
+
+namespace tk {
+namespace {
+
+FontFace faceOf(TextStyle s) {
+  return currentTheme().font(s);
+}
+
+float textSize() {
+  return themeSize("text");
+}
+
+}  // namespace
+
+// ---- Label --------------------------------------------------------------------------------
+
+std::shared_ptr<Label> Label::create(std::string text) {
+  auto l = std::make_shared<Label>();
+  l->text_ = std::move(text);
+  return l;
+}
+void Label::setText(std::string t) {
+  text_ = std::move(t);
+  refresh();
+}
+void Label::setWrapping(Wrapping w) {
+  wrapping_ = w;
+  refresh();
+}
+void Label::setAlignment(Alignment a) {
+  alignment_ = a;
+  refresh();
+}
+void Label::setStyle(TextStyle s) {
+  style_ = s;
+  refresh();
+}
+
+float Label::inset() const {
+  return themeSize("innerPadding") / 2;
+}
+
+Size Label::minSize() const {
+  if (wrapping_ == Wrapping::Word) {
+    const float w = bounds().width > 0 ? bounds().width : FLT_MAX;
+    return {2 * inset(), heightForWidth(w)};
+  }
+  Size t = text::measure(text_, textSize(), faceOf(style_));
+  return {t.width + 2 * inset(), t.height + 2 * inset()};
+}
+
+float Label::heightForWidth(float width) const {
+  if (wrapping_ != Wrapping::Word) return minSize().height;
+  const float lh = text::lineHeight(textSize(), faceOf(style_));
+  const auto n = text::wrap(text_, textSize(), faceOf(style_), width - 2 * inset()).size();
+  return static_cast<float>(n) * lh + 2 * inset();
+}
+
+std::vector<std::string> Label::lines() const {
+  if (wrapping_ != Wrapping::Word) return text::wrap(text_, textSize(), faceOf(style_), FLT_MAX);
+  return text::wrap(text_, textSize(), faceOf(style_), bounds().width - 2 * inset());
+}
+
+void Label::draw(Painter& p) const {
+  const FontFace face = faceOf(style_);
+  const float lh = text::lineHeight(textSize(), face);
+  const Rect b = bounds();
+  float y = b.y + inset();
+  for (const auto& line : lines()) {
+    drawText(p, {b.x + inset(), y, b.width - 2 * inset(), lh}, line, textSize(), style_,
+             themeColor("foreground"), alignment_);
+    y += lh;
+  }
+}
+
+// ---- Button -------------------------------------------------------------------------------
+
+std::shared_ptr<Button> Button::create(std::string text, std::function<void()> onTapped) {
+  auto b = std::make_shared<Button>();
+  b->text_ = std::move(text);
+  b->onTapped_ = std::move(onTapped);
+  return b;
+}
+void Button::setText(std::string t) {
+  text_ = std::move(t);
+  refresh();
+}
+void Button::setImportance(Importance i) {
+  importance_ = i;
+  refresh();
+}
+void Button::enable() {
+  enabled_ = true;
+  refresh();
+}
+void Button::disable() {
+  enabled_ = false;
+  pressed_ = false;
+  refresh();
+}
+
+void Button::tap() {
+  if (enabled_ && onTapped_) onTapped_();
+}
+
+std::string Button::fillColorName() const {
+  if (!enabled_) return "disabledButton";
+  if (pressed_) return "pressed";
+  if (importance_ == Importance::High) return "primary";
+  if (hovered_) return "hover";
+  return importance_ == Importance::Low ? "" : "button";
+}
+
+std::string Button::textColorName() const {
+  if (!enabled_) return "disabled";
+  if (importance_ == Importance::High && !pressed_) return "foregroundOnPrimary";
+  return "foreground";
+}
+
+Size Button::minSize() const {
+  const float pad = themeSize("innerPadding");
+  Size t = text::measure(text_, textSize(), FontFace::Bold);
+  return {t.width + 4 * pad, t.height + 2 * pad};
+}
+
+void Button::mouseDown(Position) {
+  if (!enabled_) return;
+  pressed_ = true;
+  refresh();
+}
+
+void Button::mouseUp(Position, bool inside) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  refresh();
+  if (wasPressed && inside) tap();
+}
+
+void Button::hoverChanged(bool on) {
+  hovered_ = on;
+  refresh();
+}
+
+void Button::draw(Painter& p) const {
+  const Rect b = bounds();
+  const float radius = themeSize("inputRadius");
+  const std::string fill = fillColorName();
+  if (!fill.empty()) p.fillRect(b, themeColor(fill), radius);
+  // A hovered high-importance button keeps its primary fill with the hover tint over it.
+  if (enabled_ && !pressed_ && hovered_ && importance_ == Importance::High) {
+    Color h = themeColor("hover");
+    h.a = 70;
+    p.fillRect(b, h, radius);
+  }
+  drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()), Alignment::Center);
+}
+
+// ---- ProgressBarInfinite ------------------------------------------------------------------
+
+std::shared_ptr<ProgressBarInfinite> ProgressBarInfinite::create() {
+  return std::make_shared<ProgressBarInfinite>();
+}
+void ProgressBarInfinite::start() {
+  running_ = true;
+  refresh();
+}
+void ProgressBarInfinite::stop() {
+  running_ = false;
+  refresh();
+}
+
+Size ProgressBarInfinite::minSize() const {
+  return {4 * themeSize("innerPadding"), themeSize("innerPadding")};
+}
+
+void ProgressBarInfinite::draw(Painter& p) const {
+  const Rect b = bounds();
+  const float radius = std::min(themeSize("inputRadius"), b.height / 2);
+  p.fillRect(b, themeColor("inputBackground"), radius);
+  if (!running_) return;
+  // One sweep every 1.6 s: a segment a third of the width slides in from the left and out at
+  // the right, clipped to the track.
+  const double period = 1.6;
+  const float phase = static_cast<float>(std::fmod(p.now(), period) / period);
+  const float seg = b.width / 3;
+  const float x0 = b.x - seg + phase * (b.width + seg);
+  const float left = std::max(b.x, x0), right = std::min(b.x + b.width, x0 + seg);
+  if (right > left) p.fillRect({left, b.y, right - left, b.height}, themeColor("primary"), radius);
+  p.animate();
+}
+
+// ---- Separator ----------------------------------------------------------------------------
+
+std::shared_ptr<Separator> Separator::create() {
+  return std::make_shared<Separator>();
+}
+
+Size Separator::minSize() const {
+  const float t = std::max(1.0f, themeSize("separatorThickness"));
+  return {t, t};
+}
+
+void Separator::draw(Painter& p) const {
+  p.fillRect(bounds(), themeColor("separator"), 0);
+}
+
+// ---- Icon ---------------------------------------------------------------------------------
+
+std::shared_ptr<Icon> Icon::create(std::string themeIconName) {
+  auto i = std::make_shared<Icon>();
+  i->name_ = std::move(themeIconName);
+  return i;
+}
+
+Size Icon::minSize() const {
+  const float s = themeSize("iconInline");
+  return {s, s};
+}
+
+void Icon::draw(Painter& p) const {
+  auto glyph = currentTheme().icon(name_);
+  if (!glyph) return;
+  const Rect b = bounds();
+  const float side = std::min(b.width, b.height);
+  // Glyph em at about 80 % of the box, centred.
+  drawText(p, b, glyph->glyph, std::round(side * 0.8f), {}, themeColor(glyph->colorName),
+           Alignment::Center);
+}
+
+// ---- Spacer -------------------------------------------------------------------------------
+
+std::shared_ptr<Spacer> Spacer::create() {
+  return std::make_shared<Spacer>();
+}
+
+}  // namespace tk

@@ -1,0 +1,378 @@
+// The window over GLFW + OpenGL 2.1, drawing through Dear ImGui's draw lists and its OpenGL2
+// backend. ImGui is used for drawing only: input goes from GLFW callbacks to our own tree.
+// Sections: painter, textures, input, loop.
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "toolkit/app.h"
+#include "toolkit/main_queue.h"
+#include "toolkit/object.h"
+#include "toolkit/text.h"
+
+namespace tk {
+namespace {
+
+ImU32 toU32(Color c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+// ---- textures -------------------------------------------------------------------------------
+
+GLuint uploadRGBA(const unsigned char* pixels, int w, int h, bool mipmaps) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Pictures are drawn much smaller than their pixels (the wordmark, the emoji strip).
+  if (mipmaps) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  return tex;
+}
+
+// The font atlas as one alpha texture: a quarter of the memory of ImGui's RGBA copy.
+GLuint uploadFonts() {
+  ImFontAtlas& atlas = text::atlas();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, w, h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
+  atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)));
+  atlas.ClearTexData();
+  return tex;
+}
+
+ImTextureID texId(GLuint t) {
+  return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t));
+}
+
+// ---- painter --------------------------------------------------------------------------------
+
+class ImPainter final : public Painter {
+ public:
+  ImPainter(ImDrawList* dl, float scale, GLuint emojiTex, std::map<const char*, GLuint>* images)
+      : dl_(dl), scale_(scale), emojiTex_(emojiTex), images_(images) {}
+
+  void fillRect(Rect r, Color c, float radius) override {
+    if (c.a == 0 || r.width <= 0 || r.height <= 0) return;
+    dl_->AddRectFilled(lo(r), hi(r), toU32(c), radius * scale_);
+  }
+
+  void gradient(Rect r, Color start, Color end, float angle) override {
+    // Direction from start to end: 0 degrees downwards, 270 to the right.
+    const float a = angle * 3.14159265f / 180.0f;
+    const float dx = -std::sin(a), dy = std::cos(a);
+    auto at = [&](float cx, float cy) {
+      // Position of a corner along the direction, 0 at the start edge, 1 at the end edge.
+      const float span = std::abs(dx) + std::abs(dy);
+      const float t = ((cx - 0.5f) * dx + (cy - 0.5f) * dy) / span + 0.5f;
+      auto mix = [t](std::uint8_t s, std::uint8_t e) {
+        return static_cast<std::uint8_t>(std::lround(s + (e - s) * std::clamp(t, 0.0f, 1.0f)));
+      };
+      return toU32(
+          {mix(start.r, end.r), mix(start.g, end.g), mix(start.b, end.b), mix(start.a, end.a)});
+    };
+    dl_->AddRectFilledMultiColor(lo(r), hi(r), at(0, 0), at(1, 0), at(1, 1), at(0, 1));
+  }
+
+  void text(Position p, std::string_view s, float size, FontFace face, Color c) override {
+    const auto fc = text::choose(size, face);
+    const ImVec2 at(std::round(p.x * scale_), std::round(p.y * scale_));
+    dl_->AddText(fc.font, fc.pixelSize, at, toU32(c), s.data(), s.data() + s.size());
+  }
+
+  void emoji(Rect box, char32_t cp) override {
+    float u0, v0, u1, v1;
+    if (emojiTex_ && text::emojiCell(cp, &u0, &v0, &u1, &v1))
+      dl_->AddImage(texId(emojiTex_), lo(box), hi(box), {u0, v0}, {u1, v1});
+  }
+
+  void image(Rect r, const std::shared_ptr<const Resource>& res) override {
+    const char* key = res->content.data();
+    auto it = images_->find(key);
+    if (it == images_->end()) {
+      int w = 0, h = 0, n = 0;
+      unsigned char* px =
+          stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(key),
+                                static_cast<int>(res->content.size()), &w, &h, &n, 4);
+      GLuint tex = px ? uploadRGBA(px, w, h, true) : 0;
+      stbi_image_free(px);
+      it = images_->emplace(key, tex).first;
+    }
+    if (it->second) dl_->AddImage(texId(it->second), lo(r), hi(r));
+  }
+
+  void pushClip(Rect r) override { dl_->PushClipRect(lo(r), hi(r), true); }
+  void popClip() override { dl_->PopClipRect(); }
+  double now() const override { return glfwGetTime(); }
+  void animate() override { animating_ = true; }
+  bool animating() const { return animating_; }
+
+ private:
+  ImVec2 lo(Rect r) const { return {r.x * scale_, r.y * scale_}; }
+  ImVec2 hi(Rect r) const { return {(r.x + r.width) * scale_, (r.y + r.height) * scale_}; }
+  ImDrawList* dl_;
+  float scale_;
+  GLuint emojiTex_;
+  std::map<const char*, GLuint>* images_;
+  bool animating_ = false;
+};
+
+// ---- input ----------------------------------------------------------------------------------
+
+struct Loop {
+  Window* window = nullptr;
+  GLFWwindow* glfw = nullptr;
+  float scale = 1;
+  std::weak_ptr<Object> pressed, hovered;
+  Position cursor;
+  bool dirty = true;
+};
+
+Loop* current = nullptr;  // the one open window's loop (event-loop thread only)
+
+Object* hit(Loop& l, Position p) {
+  auto& root = l.window->content();
+  return root ? root->hitTest(p) : nullptr;
+}
+
+std::shared_ptr<Object> lock(Object* o) {
+  return o ? o->weak_from_this().lock() : nullptr;
+}
+
+void onCursor(GLFWwindow*, double x, double y) {
+  Loop& l = *current;
+  l.cursor = {static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale};
+  auto now = lock(hit(l, l.cursor));
+  auto before = l.hovered.lock();
+  if (now != before) {
+    if (before) before->hoverChanged(false);
+    if (now) now->hoverChanged(true);
+    l.hovered = now;
+  }
+  if (now) now->mouseMoved(l.cursor);
+}
+
+void onButton(GLFWwindow*, int button, int action, int) {
+  if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+  Loop& l = *current;
+  if (action == GLFW_PRESS) {
+    auto target = lock(hit(l, l.cursor));
+    l.pressed = target;
+    if (target) target->mouseDown(l.cursor);
+  } else if (auto target = l.pressed.lock()) {
+    l.pressed.reset();
+    target->mouseUp(l.cursor, target->bounds().contains(l.cursor));
+  }
+  l.dirty = true;
+}
+
+void onScroll(GLFWwindow*, double, double dy) {
+  Loop& l = *current;
+  if (auto& root = l.window->content()) root->wheel(l.cursor, static_cast<float>(dy));
+  l.dirty = true;
+}
+
+void onDamage(GLFWwindow*) {
+  current->dirty = true;
+}
+void onResize(GLFWwindow*, int, int) {
+  current->dirty = true;
+}
+
+void wake() {
+  glfwPostEmptyEvent();
+}
+
+// ---- loop -----------------------------------------------------------------------------------
+
+void setIcon(GLFWwindow* w, const ResourcePtr& icon) {
+  if (!icon) return;
+  int iw = 0, ih = 0, n = 0;
+  unsigned char* px =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(icon->content.data()),
+                            static_cast<int>(icon->content.size()), &iw, &ih, &n, 4);
+  if (!px) return;
+  // Box-filtered 32 and 16 pixel copies: what window managers and task bars show.
+  std::vector<std::vector<unsigned char>> copies;
+  std::vector<GLFWimage> images;
+  for (int side : {32, 16}) {
+    std::vector<unsigned char> out(static_cast<size_t>(side * side * 4));
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        unsigned long acc[4] = {0, 0, 0, 0}, count = 0;
+        for (int sy = y * ih / side; sy < (y + 1) * ih / side; ++sy)
+          for (int sx = x * iw / side; sx < (x + 1) * iw / side; ++sx, ++count)
+            for (int c = 0; c < 4; ++c) acc[c] += px[(sy * iw + sx) * 4 + c];
+        for (int c = 0; c < 4; ++c)
+          out[static_cast<size_t>((y * side + x) * 4 + c)] =
+              static_cast<unsigned char>(count ? acc[c] / count : 0);
+      }
+    copies.push_back(std::move(out));
+  }
+  for (size_t i = 0; i < copies.size(); ++i)
+    images.push_back({i == 0 ? 32 : 16, i == 0 ? 32 : 16, copies[i].data()});
+  glfwSetWindowIcon(w, static_cast<int>(images.size()), images.data());
+  stbi_image_free(px);
+}
+
+void centre(GLFWwindow* w) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  if (!monitor) return;
+  int mx = 0, my = 0, mw = 0, mh = 0, ww = 0, wh = 0;
+  glfwGetMonitorWorkarea(monitor, &mx, &my, &mw, &mh);
+  if (mw <= 0 || mh <= 0) {
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    if (!mode) return;
+    mw = mode->width;
+    mh = mode->height;
+  }
+  glfwGetWindowSize(w, &ww, &wh);
+  glfwSetWindowPos(w, mx + (mw - ww) / 2, my + (mh - wh) / 2);
+}
+
+// One frame: lay out for the current size, draw, swap. Returns true while something animates.
+bool frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
+  int ww = 0, wh = 0, fw = 0, fh = 0;
+  glfwGetWindowSize(l.glfw, &ww, &wh);
+  glfwGetFramebufferSize(l.glfw, &fw, &fh);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(ww), static_cast<float>(wh));
+  io.DisplayFramebufferScale = ImVec2(ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1,
+                                      wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1);
+  ImGui::NewFrame();
+  l.window->layoutFor({static_cast<float>(ww) / l.scale, static_cast<float>(wh) / l.scale});
+  ImPainter painter(ImGui::GetBackgroundDrawList(), l.scale, emojiTex, &images);
+  if (auto& root = l.window->content()) root->paint(painter);
+  ImGui::Render();
+  glViewport(0, 0, fw, fh);
+  const Color bg = themeColor("background");
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(l.glfw);
+  return painter.animating();
+}
+
+bool cannotOpen() {
+  const char* why = nullptr;
+  glfwGetError(&why);
+  std::fprintf(stderr, "cannot open a window: %s\n", why ? why : "unknown reason");
+  detail::closeMainQueue();
+  return false;
+}
+
+}  // namespace
+
+bool Window::showAndRun() {
+  // Baking the fonts takes about as long as opening the display and the GL context: do both
+  // at once. The thread is joined before anything draws.
+  std::thread fonts([] { text::atlas(); });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joinFonts{fonts};
+  if (!glfwInit()) return cannotOpen();
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  const std::string id = app_ ? app_->uniqueID() : "tk";
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, id.c_str());
+  GLFWwindow* w = glfwCreateWindow(static_cast<int>(size_.width), static_cast<int>(size_.height),
+                                   title_.c_str(), nullptr, nullptr);
+  if (!w) {
+    cannotOpen();
+    glfwTerminate();
+    return false;
+  }
+  glfwMakeContextCurrent(w);
+  glfwSwapInterval(1);
+  fonts.join();
+
+  Loop loop;
+  loop.window = this;
+  loop.glfw = w;
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(w, &sx, &sy);
+  loop.scale = std::max(1.0f, sx);
+  text::setScale(loop.scale);
+  current = &loop;
+  if (app_) setIcon(w, app_->icon());
+  if (center_) centre(w);
+  glfwSetCursorPosCallback(w, onCursor);
+  glfwSetMouseButtonCallback(w, onButton);
+  glfwSetScrollCallback(w, onScroll);
+  glfwSetWindowRefreshCallback(w, onDamage);
+  glfwSetFramebufferSizeCallback(w, onResize);
+
+  ImGui::CreateContext(&text::atlas());
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the program writes nothing to disk
+  io.LogFilename = nullptr;
+  ImGui_ImplOpenGL2_Init();
+  const GLuint fontTex = uploadFonts();
+  const auto& emoji = text::emojiAtlas();
+  const GLuint emojiTex =
+      emoji.pixels ? uploadRGBA(emoji.pixels, emoji.width, emoji.height, true) : 0;
+  std::map<const char*, GLuint> images;
+
+  detail::setWakeHook(wake);
+  // The first frame is drawn before the window is mapped, so it never shows up empty.
+  detail::drainMainQueue();
+  bool animating = frame(loop, emojiTex, images);
+  glfwShowWindow(w);
+  while (!glfwWindowShouldClose(w)) {
+    if (animating)
+      glfwWaitEventsTimeout(1.0 / 60);
+    else
+      glfwWaitEvents();
+    if (glfwWindowShouldClose(w)) break;
+    detail::drainMainQueue();
+    const bool redraw = detail::takeRedrawRequest();
+    if (redraw || loop.dirty || animating) {
+      loop.dirty = false;
+      animating = frame(loop, emojiTex, images);
+    }
+  }
+
+  // Closed: drop what is queued, stop waking a display that is going away, then tear down.
+  detail::closeMainQueue();
+  detail::setWakeHook(nullptr);
+  ImGui_ImplOpenGL2_Shutdown();
+  ImGui::DestroyContext();
+  for (auto& [key, tex] : images) glDeleteTextures(1, &tex);
+  glDeleteTextures(1, &emojiTex);
+  glDeleteTextures(1, &fontTex);
+  current = nullptr;
+  glfwDestroyWindow(w);
+  glfwTerminate();
+  return true;
+}
+
+}  // namespace tk

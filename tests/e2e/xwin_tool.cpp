@@ -1,0 +1,129 @@
+// Test and benchmark helper for X11 windows (no window manager needed):
+//   xwin_tool close <window id>
+//       asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)
+//   xwin_tool click <window id> <x> <y>
+//       moves the pointer to (x, y) inside the window and clicks the left button there (events
+//       sent to the window directly, as the server would deliver them)
+//   xwin_tool wait-pixel <title> <x> <y> <#rrggbb> <timeout ms>
+//       waits until the window titled <title> shows that colour (each channel within 3) at
+//       (x, y) inside it; prints the window id. Exit 1 on time-out.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+int closeWindow(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+  return 0;
+}
+
+int click(Display* d, Window w, int x, int y) {
+  auto send = [&](int type, long mask) {
+    XEvent e{};
+    // Motion and button events share their leading fields.
+    XButtonEvent& b = e.xbutton;
+    b.type = type;
+    b.send_event = True;
+    b.display = d;
+    b.window = w;
+    b.root = DefaultRootWindow(d);
+    b.time = CurrentTime;
+    b.x = b.x_root = x;
+    b.y = b.y_root = y;
+    b.same_screen = True;
+    if (type != MotionNotify) {
+      b.button = Button1;
+      b.state = type == ButtonRelease ? Button1Mask : 0;
+    }
+    XSendEvent(d, w, True, mask, &e);
+    XSync(d, False);
+  };
+  send(MotionNotify, PointerMotionMask);
+  send(ButtonPress, ButtonPressMask);
+  send(ButtonRelease, ButtonReleaseMask);
+  return 0;
+}
+
+Window findByTitle(Display* d, Window root, const std::string& title) {
+  Window parent, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, kids[i], &name) && name) {
+      if (title == name) found = kids[i];
+      XFree(name);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+bool near(unsigned long pixel, unsigned rgb) {
+  const int channels[3][2] = {
+      {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>(rgb >> 16)},
+      {static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF)},
+      {static_cast<int>(pixel & 0xFF), static_cast<int>(rgb & 0xFF)}};
+  for (const auto& c : channels)
+    if (std::abs(c[0] - c[1]) > 3) return false;
+  return true;
+}
+
+int waitPixel(Display* d, const std::string& title, int x, int y, unsigned rgb, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Errors (a window not yet mapped, or gone) are expected while polling.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  while (std::chrono::steady_clock::now() < until) {
+    if (Window w = findByTitle(d, DefaultRootWindow(d), title)) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && x < a.width &&
+          y < a.height) {
+        if (XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+          const unsigned long pixel = XGetPixel(img, 0, 0);
+          XDestroyImage(img);
+          if (near(pixel, rgb)) {
+            std::printf("0x%lx\n", w);
+            return 0;
+          }
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 2;
+  int rc = 2;
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+    rc = closeWindow(d, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 5 && std::strcmp(argv[1], "click") == 0) {
+    rc = click(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (argc == 7 && std::strcmp(argv[1], "wait-pixel") == 0 && argv[5][0] == '#') {
+    rc = waitPixel(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                   static_cast<unsigned>(std::strtoul(argv[5] + 1, nullptr, 16)),
+                   std::atoi(argv[6]));
+  }
+  XCloseDisplay(d);
+  return rc;
+}

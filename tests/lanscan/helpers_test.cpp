@@ -1,0 +1,100 @@
+// Address filter, MAC normalisation and the own-address set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lanscan/helpers.h"
+
+namespace pelloran::lanscan {
+namespace {
+
+TEST(IsUserVisibleIP, Table) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"192.168.1.1", true},
+      {"10.1.255.1", true},
+      {"169.253.0.1", true},
+      {"0.1.2.3", true},  // nothing else is filtered
+      {"192.168.1.0", true},
+      {"223.255.255.254", true},
+      {"::ffff:192.168.1.7", true},
+      {"0:0:0:0:0:ffff:c0a8:107", true},
+      {"::FFFF:10.0.0.1", true},
+      {"127.0.0.1", false},
+      {"127.255.0.9", false},
+      {"169.254.10.20", false},
+      {"224.0.0.251", false},
+      {"239.255.255.250", false},
+      {"255.255.255.255", false},
+      {"10.1.2.255", false},
+      {"10.0.1.255", false},  // a host address in a large network goes too
+      {"::ffff:127.0.0.1", false},
+      {"::ffff:10.0.0.255", false},
+      {"010.1.2.3", false},  // leading zero
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"256.1.1.1", false},
+      {"1.2.3.-4", false},
+      {"1.2.3.4 ", false},
+      {"", false},
+      {"fe80::1", false},
+      {"::1", false},
+      {"::ffff:1.2.3.4%eth0", false},
+      {"::ffff:01.2.3.4", false},
+      {"1::ffff:1.2.3.4", false},  // not mapped
+      {":::ffff:1.2.3.4", false},
+      {"::ffff:1.2.3.4:5", false},
+      {"host.local", false},
+  };
+  for (const auto& [ip, want] : cases) EXPECT_EQ(isUserVisibleIP(ip), want) << ip;
+}
+
+TEST(ParseIPv4, ReducesMappedAddresses) {
+  EXPECT_EQ(parseIPv4("::ffff:c0a8:0107"), (IPv4Octets{192, 168, 1, 7}));
+  EXPECT_EQ(parseIPv4("0::ffff:1.2.3.4"), (IPv4Octets{1, 2, 3, 4}));
+  EXPECT_EQ(parseIPv4("0:0:0:0:0:ffff:1.2.3.4"), (IPv4Octets{1, 2, 3, 4}));
+  EXPECT_EQ(parseIPv4("0:0:0:0:0:0:ffff:1.2.3.4"), std::nullopt);  // too many groups
+  EXPECT_EQ(parseIPv4("::ffff:12345:1"), std::nullopt);
+  EXPECT_EQ(parseIPv4("0:0:0:0:0:ffff:0102:0304::"), std::nullopt);
+  EXPECT_EQ(dottedDecimal({10, 0, 255, 1}), "10.0.255.1");
+}
+
+TEST(NormaliseMAC, Table) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"00:1A:2B:3C:4D:5E", "00:1a:2b:3c:4d:5e"},
+      {"a:b:c:d:e:f", "0a:0b:0c:0d:0e:0f"},
+      {"0:1a:B:3c:4d:5", "00:1a:0b:3c:4d:05"},
+      {"::1a:2b:3c:4d", "::1a:2b:3c:4d"},  // empty pieces stay
+      {"abc:1:2:3:4:5", "abc:01:02:03:04:05"},
+      {"A:B:C", "a:b:c"},  // not six pieces: only lower-cased
+      {"AA-BB-CC-DD-EE-FF", "aa-bb-cc-dd-ee-ff"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(normaliseMAC(in), want) << in;
+}
+
+TEST(IsColonMAC, SixTwoDigitOctets) {
+  EXPECT_TRUE(isColonMAC("00:1a:2b:3c:4d:5e"));
+  EXPECT_TRUE(isColonMAC("00:1A:2B:3C:4D:5E"));
+  for (const char* bad : {"00:1a:2b:3c:4d", "00-1a-2b-3c-4d-5e", "00:1a:2b:3c:4d:5g",
+                          "00:1a:2b:3c:4d:5e:", "0:1a:2b:3c:4d:5e0", ""})
+    EXPECT_FALSE(isColonMAC(bad)) << bad;
+}
+
+TEST(OwnAddresses, IPv4AndMappedWithoutLoopback) {
+  const std::vector<RawAddress> addrs = {
+      {192, 168, 1, 23},
+      {127, 0, 0, 1},
+      {10, 0, 0, 7},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 172, 16, 0, 9},  // mapped
+      {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},     // link-local IPv6
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},           // ::1
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 2},   // mapped loopback
+      {1, 2, 3},                                                  // malformed
+  };
+  EXPECT_EQ(ownAddresses(addrs), (std::set<std::string>{"10.0.0.7", "172.16.0.9", "192.168.1.23"}));
+  EXPECT_TRUE(ownAddresses({}).empty());
+}
+
+}  // namespace
+}  // namespace pelloran::lanscan

@@ -1,0 +1,103 @@
+// The whole scan on a LAN of three hosts built by scripts/lan-topology: real ARP entries from
+// pings, vendors from the embedded table, a name from the namespace's hosts file and a resolver
+// that never answers. Skipped anywhere else.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lanscan/lanscan.h"
+#include "support/sandbox.h"
+
+// glibc grows its shared table of resolver configurations under an internal lock that
+// ThreadSanitizer cannot see, so concurrent getnameinfo calls (ours, abandoned ones from an
+// earlier scan included) look like a race inside glibc to it. Read only by TSan builds.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:__libc_dynarray_emplace_enlarge\n";
+}
+
+namespace pelloran::lanscan {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Clock;
+using core::Context;
+
+struct Lan {
+  std::string homeIP, homeMAC;
+  std::map<std::string, std::string> hosts;  // ip -> mac
+};
+
+bool onLan(Lan* lan) {
+  const char* ip = std::getenv("PELLORAN_LAN_HOME_IP");
+  const char* mac = std::getenv("PELLORAN_LAN_HOME_MAC");
+  const char* hosts = std::getenv("PELLORAN_LAN_HOSTS");
+  if (!ip || !mac || !hosts) return false;
+  lan->homeIP = ip;
+  lan->homeMAC = mac;
+  std::istringstream words(hosts);
+  for (std::string w; words >> w;) {
+    const auto eq = w.find('=');
+    lan->hosts[w.substr(0, eq)] = w.substr(eq + 1);
+  }
+  return true;
+}
+
+#define REQUIRE_LAN(lan)                                                       \
+  Lan lan;                                                                     \
+  if (!onLan(&lan)) GTEST_SKIP() << "runs on the LAN of scripts/lan-topology"; \
+  for (const auto& [ip, mac] : lan.hosts)                                      \
+  ASSERT_EQ(testing::run({"ping", "-n", "-q", "-c", "1", "-W", "2", ip}), 0) << ip
+
+// The script's hosts; their prefixes are Raspberry Pi, Synology and Google's.
+const std::map<std::string, std::pair<std::string, std::string>> kExpected = {
+    {"10.78.0.9", {"Raspberry Pi Trading Ltd", ""}},
+    {"10.78.0.10", {"Synology Incorporated", "nas"}},
+    {"10.78.0.100", {"Google, Inc.", ""}},
+};
+
+TEST(LanTopology, ThreeDevicesSortedAndNamedWithinTheBudget) {
+  REQUIRE_LAN(lan);
+  auto [ctx, cancel] = core::withTimeout(Context::background(), 4s);
+  const auto start = Clock::now();
+  const std::vector<Device> list = Scan(ctx);
+  const auto took = Clock::now() - start;
+
+  ASSERT_EQ(list.size(), 3u);
+  // Numeric order, not text order (which would put .10 and .100 before .9).
+  EXPECT_EQ(list[0].IP, "10.78.0.9");
+  EXPECT_EQ(list[1].IP, "10.78.0.10");
+  EXPECT_EQ(list[2].IP, "10.78.0.100");
+  for (const Device& d : list) {
+    EXPECT_EQ(d.MAC, lan.hosts.at(d.IP));
+    EXPECT_EQ(d.Vendor, kExpected.at(d.IP).first);
+    EXPECT_EQ(d.Hostname, kExpected.at(d.IP).second) << d.IP;
+    EXPECT_FALSE(d.IsSelf);
+  }
+  EXPECT_EQ(list[1].DisplayName(), "nas");
+  EXPECT_EQ(list[2].DisplayName(), "Google, Inc. 00:64");
+  // Two look-ups wait on a resolver that never answers: the scan gives up after one second.
+  EXPECT_GE(took, 950ms);
+  EXPECT_LT(took, 2s);
+}
+
+TEST(LanTopology, OwnAddressInTheTableIsSelf) {
+  REQUIRE_LAN(lan);
+  ASSERT_EQ(testing::run({"ip", "neigh", "replace", lan.homeIP, "lladdr", lan.homeMAC, "dev", "br0",
+                          "nud", "permanent"}),
+            0);
+  const std::vector<Device> list = Scan(Context::background());
+  testing::run({"ip", "neigh", "del", lan.homeIP, "dev", "br0"});
+
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].IP, lan.homeIP);
+  EXPECT_TRUE(list[0].IsSelf);
+  EXPECT_EQ(list[0].Vendor, "Philips Lighting BV");
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].IsSelf) << list[i].IP;
+}
+
+}  // namespace
+}  // namespace pelloran::lanscan

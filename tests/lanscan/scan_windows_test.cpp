@@ -1,0 +1,56 @@
+// The Windows scan against the real system calls. Under Wine `arp` is a stub that prints
+// nothing, so there the scan can only come back empty; on Windows its list must keep the
+// record contract.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "lanscan/helpers.h"
+#include "lanscan/scan.h"
+
+namespace pelloran::lanscan {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST(WindowsScan, ListKeepsTheContract) {
+  auto [ctx, cancel] = core::withTimeout(core::Context::background(), 4s);
+  const std::vector<Device> list = Scan(ctx);
+  if (underWine()) {
+    EXPECT_TRUE(list.empty());
+    return;
+  }
+  std::set<std::string> macs;
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_TRUE(isUserVisibleIP(list[i].IP)) << list[i].IP;
+    EXPECT_TRUE(isColonMAC(list[i].MAC)) << list[i].MAC;
+    EXPECT_TRUE(macs.insert(list[i].MAC).second) << list[i].MAC;
+    if (i > 0) {
+      EXPECT_FALSE(ipLess(list[i].IP, list[i - 1].IP));
+    }
+  }
+}
+
+TEST(WindowsScan, EndedContextReadsNothing) {
+  auto [ctx, cancel] = core::withCancel(core::Context::background());
+  cancel();
+  EXPECT_TRUE(readARPTableWindows(ctx).empty());
+  EXPECT_TRUE(Scan(ctx).empty());
+}
+
+TEST(WindowsScan, OwnAddressesLeaveOutLoopback) {
+  for (const std::string& ip : localInterfaceIPs()) {
+    EXPECT_TRUE(parseIPv4(ip).has_value()) << ip;
+    EXPECT_FALSE(ip.rfind("127.", 0) == 0) << ip;
+  }
+}
+
+}  // namespace
+}  // namespace pelloran::lanscan

@@ -1,0 +1,55 @@
+// A painter that records what objects draw, for tests.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/painter.h"
+
+namespace tk::testing {
+
+struct Drawn {
+  std::string kind;  // "rect", "gradient", "text", "emoji", "image"
+  Rect rect;
+  Color color, color2;
+  std::string text;
+  char32_t emoji = 0;
+};
+
+class RecordingPainter : public Painter {
+ public:
+  std::vector<Drawn> drawn;
+  double time = 0;
+  bool animated = false;
+
+  void fillRect(Rect r, Color c, float) override { drawn.push_back({"rect", r, c, {}, {}, 0}); }
+  void gradient(Rect r, Color s, Color e, float) override {
+    drawn.push_back({"gradient", r, s, e, {}, 0});
+  }
+  void text(Position at, std::string_view s, float, FontFace, Color c) override {
+    drawn.push_back({"text", {at.x, at.y, 0, 0}, c, {}, std::string(s), 0});
+  }
+  void emoji(Rect box, char32_t cp) override { drawn.push_back({"emoji", box, {}, {}, {}, cp}); }
+  void image(Rect r, const std::shared_ptr<const Resource>&) override {
+    drawn.push_back({"image", r, {}, {}, {}, 0});
+  }
+  void pushClip(Rect) override {}
+  void popClip() override {}
+  double now() const override { return time; }
+  void animate() override { animated = true; }
+};
+
+}  // namespace tk::testing
+
+namespace tk {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "{" << r.x << "," << r.y << "," << r.width << "," << r.height << "}";
+}
+inline void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+inline void PrintTo(const Color& c, std::ostream* os) {
+  *os << "rgba(" << +c.r << "," << +c.g << "," << +c.b << "," << +c.a << ")";
+}
+}  // namespace tk
