@@ -235,6 +235,18 @@ bool isNumericIP(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
+std::string hostNameOf(const std::string& ipv4) {
+  ensureStarted();
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  if (inet_pton(AF_INET, ipv4.c_str(), &sa.sin_addr) != 1) return {};
+  char host[NI_MAXHOST];
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                  NI_NAMEREQD) != 0)
+    return {};
+  return host;
+}
+
 Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::duration timeout) {
   ensureStarted();
   const auto deadline = Clock::now() + timeout;

@@ -68,4 +68,8 @@ Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t
 // Parses a numeric IPv4 or IPv6 address; false for host names.
 bool isNumericIP(const std::string& host);
 
+// The name a reverse look-up gives for a numeric IPv4 address, or empty. Blocks for as long as the
+// system resolver takes and cannot be interrupted: callers that need a deadline abandon it.
+std::string hostNameOf(const std::string& ipv4);
+
 }  // namespace pelloran::core

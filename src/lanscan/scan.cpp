@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/channel.h"
+#include "core/net.h"
 #include "core/text.h"
 #include "lanscan/helpers.h"
 
@@ -94,6 +95,13 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
 }
 
 // ---- listings ----
+
+std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip) {
+  if (ctx.done() || !parseIPv4(ip)) return {};
+  std::string name = core::hostNameOf(ip);
+  if (name.empty()) return {};
+  return {std::move(name)};
+}
 
 std::vector<Device> parseARPOutputWindows(std::string_view text) {
   std::vector<Device> list;

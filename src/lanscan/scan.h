@@ -49,9 +49,11 @@ std::vector<Device> parseARPOutputWindows(std::string_view text);
 // /proc/net/arp: complete entries only, with the same filters.
 std::vector<Device> parseProcNetARP(std::string_view text);
 
-// ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
-// The system resolver's reverse look-up, through getnameinfo on both platforms.
+// The system resolver's reverse look-up (getnameinfo on both platforms). It cannot be interrupted:
+// a slow answer is left to the caller to abandon.
 std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip);
+
+// ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
 // scan_windows.cpp: `arp -a` parsed by parseARPOutputWindows; empty when the command fails.
 std::vector<Device> readARPTableWindows(const core::Context& ctx);
 void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& list);

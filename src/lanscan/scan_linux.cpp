@@ -1,7 +1,6 @@
-// The scan's platform half on Linux: the kernel's ARP table, getifaddrs and getnameinfo.
+// The scan's platform half on Linux: the kernel's ARP table and getifaddrs.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -43,19 +42,6 @@ std::vector<RawAddress> interfaceAddresses() {
   return out;
 }
 
-std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip) {
-  // getnameinfo cannot be interrupted: a slow answer is left to the caller to abandon.
-  const auto v4 = parseIPv4(ip);
-  if (!v4 || ctx.done()) return {};
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  std::memcpy(&sa.sin_addr, v4->data(), 4);
-  char host[NI_MAXHOST];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                  NI_NAMEREQD) != 0)
-    return {};
-  return {host};
-}
 
 std::vector<Device> platformScan(const core::Context& ctx) {
   return scanWith(ctx, {readARPTableLinux, localInterfaceIPs,

@@ -1,4 +1,4 @@
-// The scan's platform half on Windows: `arp -a`, GetAdaptersAddresses and getnameinfo.
+// The scan's platform half on Windows: `arp -a` and GetAdaptersAddresses.
 // winsock2.h must come before iphlpapi.h.
 // clang-format off
 #include <winsock2.h>
@@ -6,7 +6,6 @@
 #include <iphlpapi.h>
 // clang-format on
 
-#include <cstring>
 
 #include "core/command.h"
 #include "core/win_text.h"
@@ -14,18 +13,6 @@
 #include "lanscan/scan.h"
 
 namespace pelloran::lanscan {
-namespace {
-
-bool winsockReady() {
-  static const bool ready = [] {
-    WSADATA d;
-    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
-  }();
-  return ready;
-}
-
-}  // namespace
-
 std::vector<Device> readARPTableWindows(const core::Context& ctx) {
   // By its full path, so an arp.exe in the working directory cannot run instead. Started with
   // the default window settings, not hidden.
@@ -69,19 +56,6 @@ std::vector<RawAddress> interfaceAddresses() {
   return out;
 }
 
-std::vector<std::string> reverseLookup(const core::Context& ctx, const std::string& ip) {
-  // getnameinfo cannot be interrupted: a slow answer is left to the caller to abandon.
-  const auto v4 = parseIPv4(ip);
-  if (!v4 || ctx.done() || !winsockReady()) return {};
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  std::memcpy(&sa.sin_addr, v4->data(), 4);
-  char host[NI_MAXHOST];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                  NI_NAMEREQD) != 0)
-    return {};
-  return {host};
-}
 
 void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& list) {
   annotateHostnames(ctx, list, reverseLookup);

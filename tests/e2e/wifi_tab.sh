@@ -7,34 +7,10 @@
 set -uo pipefail
 bin=$1 xwin=$2 shot=$3
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in Xvfb xwininfo import; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
-done
-[ -x "$bin" ] || fail "no program at $bin"
-if ip -o link 2>/dev/null | grep -v ': lo:' | grep -q .; then
-  fail "not in a sealed network namespace: the program may only run where nothing can leave"
-fi
-
-work=$(mktemp -d)
-xpid= ppid=
-cleanup() {
-  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || skip "Xvfb could not start: $(tail -n 3 "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-"$bin" >"$work/out.log" 2>&1 &
-ppid=$!
+. "$(dirname "$0")/xvfb_session.sh"
+xvfb_require xwininfo import
+xvfb_start
+program_start "$bin"
 title="Pelloran by Kestova"
 
 # Bar i of the strip is 14 wide at x = 40 + 20 i inside the window, y 283 to 338.

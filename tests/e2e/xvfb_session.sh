@@ -1,0 +1,42 @@
+# Sourced by the end-to-end scripts: checks the sandbox, starts Xvfb on a free display and the
+# program under test, and tears both down on exit.
+#   xvfb_require <tools...>; xvfb_start; program_start <binary>
+# Exits 77 (skipped) where a tool is missing or Xvfb cannot start.
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+xvfb_require() {
+  local tool
+  for tool in Xvfb "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
+  done
+  if ip -o link 2>/dev/null | grep -v ': lo:' | grep -q .; then
+    fail "not in a sealed network namespace: the program may only run where nothing can leave"
+  fi
+}
+
+work=$(mktemp -d)
+xpid= ppid=
+xvfb_cleanup() {
+  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap xvfb_cleanup EXIT
+
+# Xvfb picks a free display and writes its number to fd 3.
+xvfb_start() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || skip "Xvfb could not start: $(tail -n 3 "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+program_start() {
+  [ -x "$1" ] || fail "no program at $1"
+  "$1" >"$work/out.log" 2>&1 &
+  ppid=$!
+}
