@@ -161,7 +161,8 @@ std::string iconForDevice(Device d) {
   if (d.IsSelf) return "\U0001F5A5";
   if (isRouter(d)) return "\U0001F4E1";
   if (containsAny(services, {"_printer.", "_ipp.", "_ipps."})) return "\U0001F5A8";
-  if (containsAny(services, {"_airplay.", "_googlecast.", "_spotify-connect.", "_sonos.", "_raop."}))
+  if (containsAny(services,
+                  {"_airplay.", "_googlecast.", "_spotify-connect.", "_sonos.", "_raop."}))
     return "\U0001F50A";
   if (containsAny(services, {"_hap.", "_homekit.", "_meshcop."})) return "\U0001F4A1";
   if (containsAny(services, {"_smb.", "_afpovertcp."})) return "\U0001F4BE";
@@ -216,8 +217,7 @@ tk::ObjectPtr deviceRow(Device d) {
   auto name = textOf(d.DisplayName(), 14, true, ui::ColorText);
   auto subline = textOf(devicedSubline(d), 11, false, ui::ColorTextMuted);
   auto middle = tk::VBox::create({name, subline});
-  auto front =
-      tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d), middle));
+  auto front = tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d), middle));
   return tk::Stack::create({back, front});
 }
 

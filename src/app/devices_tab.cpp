@@ -130,8 +130,7 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
   *startScan = [st] { startScanNow(st); };
   (*startScan)();
 
-  auto root =
-      tk::VScroll::create(tk::Padded::create(tk::VBox::create({intro, statusRow, panel})));
+  auto root = tk::VScroll::create(tk::Padded::create(tk::VBox::create({intro, statusRow, panel})));
   return {root, status, button, list, [startScan] { (*startScan)(); }};
 }
 
