@@ -143,7 +143,12 @@ std::string devicedSubline(Device d) {
     if (!part->empty()) line += " \u00B7 " + *part;
   if (!d.Services.empty()) {
     std::string services = d.Services;
-    if (services.size() > kServicesShown) services = services.substr(0, kServicesCut) + "\u2026";
+    if (services.size() > kServicesShown) {
+      // Never half a character: back off to the start of the one the cut would split.
+      std::size_t cut = kServicesCut;
+      while (cut > 0 && (static_cast<unsigned char>(services[cut]) & 0xC0) == 0x80) --cut;
+      services = services.substr(0, cut) + "\u2026";
+    }
     line += "  \u00B7  " + services;
   }
   return line;

@@ -488,6 +488,8 @@ TEST(DeviceRow, IconChipAndCategoryByRoleServicesNameAndVendor) {
 
 TEST(DeviceRow, SublineJoinsWhatIsKnown) {
   const std::string s60(60, 's'), s61 = "_" + std::string(60, 'x');
+  std::string e31;  // 62 bytes: byte 57 is the second half of an e-acute
+  for (int i = 0; i < 31; ++i) e31 += "\u00E9";
   const struct {
     const char* name;
     Device device;
@@ -506,6 +508,8 @@ TEST(DeviceRow, SublineJoinsWhatIsKnown) {
        "10.0.0.4  \u00B7  " + s60},
       {"61 bytes are cut to 57 and an ellipsis", dev("10.0.0.4", "", "", "", s61),
        "10.0.0.4  \u00B7  " + s61.substr(0, 57) + "\u2026"},
+      {"the cut never splits a character", dev("10.0.0.4", "", "", "", e31),
+       "10.0.0.4  \u00B7  " + e31.substr(0, 56) + "\u2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
