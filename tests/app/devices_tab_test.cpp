@@ -249,11 +249,31 @@ TEST_F(DevicesTab, WidgetTree) {
 
 // ---- what a finished scan shows --------------------------------------------------------------
 
+// What one row shows, where a case spells it out.
+struct RowSeen {
+  std::string icon, name, chip;
+  bool tinted = false;
+  bool operator==(const RowSeen&) const = default;
+};
+
 struct ScanCase {
   const char* name;
   std::vector<Device> devices;
   std::string status;
+  std::vector<RowSeen> rows = {};
 };
+
+RowSeen seen(const tk::ObjectPtr& row) {
+  RowSeen r;
+  for (const auto& t : all<tk::Text>(row)) {
+    if (t->textSize() == 22) r.icon = t->text();
+    if (t->textSize() == 14) r.name = t->text();
+    if (t->textSize() == 10) r.chip = t->text();
+  }
+  auto back = std::dynamic_pointer_cast<tk::Rectangle>(row->children().at(0));
+  r.tinted = back && back->fill() != ui::ColorSurface;
+  return r;
+}
 
 std::vector<Device> many(int n) {
   std::vector<Device> out;
@@ -270,6 +290,18 @@ TEST_F(DevicesTab, FinishedScanShowsRowsAndSummary) {
       {"two",
        {dev("192.168.1.1", "aa:bb:cc:dd:ee:02"), dev("192.168.1.7", "", "", "", "", true)},
        "2 devices on this network"},
+      {"a home network",
+       {dev("192.168.1.1", "3c:22:fb:00:00:01", "Apple, Inc."),
+        dev("192.168.1.7", "00:17:88:5c:00:02", "", "my-laptop", "", true),
+        dev("192.168.1.20", "00:11:32:00:00:0a", "Synology Incorporated", "nas"),
+        dev("192.168.1.40", "b0:a7:37:00:12:34", "Roku, Inc."),
+        dev("192.168.1.99", "02:00:00:00:00:99")},
+       "5 devices on this network",
+       {{"\U0001F4E1", "Apple, Inc. 00:01", "ROUTER", false},
+        {"\U0001F5A5", "my-laptop", "THIS MAC", true},
+        {"\U0001F4E6", "nas", "", false},
+        {"\U0001F4FA", "Roku, Inc. 12:34", "", false},
+        {"\U0001F4E6", "192.168.1.99", "", false}}},
       {"twelve", many(12), "12 devices on this network"},
   };
   for (const auto& c : cases) {
@@ -295,6 +327,10 @@ TEST_F(DevicesTab, FinishedScanShowsRowsAndSummary) {
     for (const auto& d : c.devices) expected.push_back(d.DisplayName());
     EXPECT_EQ(h.rowNames(), expected);
     for (const auto& item : items) EXPECT_TRUE(std::dynamic_pointer_cast<tk::Stack>(item));
+    if (c.rows.empty()) continue;
+    std::vector<RowSeen> rows;
+    for (const auto& item : items) rows.push_back(seen(item));
+    EXPECT_EQ(rows, c.rows);
   }
 }
 
