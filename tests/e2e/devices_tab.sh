@@ -24,6 +24,8 @@ for h in $PELLORAN_LAN_HOSTS; do
   hosts=$((hosts + 1))
 done
 
+# Read only by ThreadSanitizer builds of the program.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$(cd "$(dirname "$0")" && pwd)/glibc_resolver.tsan.supp"
 xvfb_start
 program_start "$bin"
 title="Pelloran by Kestova"
@@ -40,7 +42,7 @@ expectRows() {  # expectRows <timeout ms for the first>
   local i
   for ((i = 0; i < hosts; i++)); do
     "$xwin" wait-pixel "$title" $(rowIcon $i) "$parcel" "$([ $i = 0 ] && echo "$1" || echo 100)" \
-      >/dev/null || fail "row $i is missing"
+      >/dev/null || fail "row $i is missing: $(tail -n 20 "$work/out.log")"
   done
   "$xwin" wait-pixel "$title" $(rowIcon "$hosts") "$surface" 100 >/dev/null ||
     fail "more than $hosts rows"
@@ -55,7 +57,7 @@ button="703 196" fill="660 187"
 "$xwin" wait-pixel "$title" $(rowIcon 0) "$parcel" 100 >/dev/null ||
   fail "the rows went away during the rescan"
 "$xwin" wait-pixel "$title" $fill "#293650" 10000 >/dev/null ||
-  fail "'Scan again' did not come back after the scan"
+  fail "'Scan again' did not come back after the scan: $(tail -n 40 "$work/out.log")"
 expectRows 100
 
 import -window root "$shot" || fail "screenshot failed"
