@@ -1,0 +1,66 @@
+// Finding the IPv4 DNS servers the machine itself uses. Windows asks PowerShell (netsh as a
+// fallback) about the adapter that carries the default route; Linux asks systemd-resolved about
+// the default-route interface, else reads /etc/resolv.conf. Every failure only shortens the list.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/context.h"
+
+namespace pelloran::network {
+
+// The resolver addresses in the order the system lists them, duplicates kept; possibly empty.
+// The commands it starts are bounded by ctx; one cut off counts as failed.
+std::vector<std::string> CurrentResolvers(const core::Context& ctx);
+
+// A command started without a console window: stdout captured whole, stderr apart and unused,
+// no input. It fails when it cannot start or exits non-zero, and its output is then unused.
+struct HiddenCommand {
+  std::string program;  // on Windows, the full path in the system directory
+  std::vector<std::string> args;
+};
+HiddenCommand hiddenCmd(const std::string& name, std::vector<std::string> args);
+// Where a system command lives: the full path on Windows, the bare name elsewhere.
+std::string systemProgramPath(const std::string& name);  // dns_servers_<platform>.cpp
+
+using CommandRunner =
+    std::function<core::CommandResult(const core::Context& ctx, const HiddenCommand& cmd)>;
+core::CommandResult runHidden(const core::Context& ctx, const HiddenCommand& cmd);
+
+// ---- the Windows discovery, over any runner so it is exercised everywhere ----
+std::vector<std::string> resolversViaCommands(const core::Context& ctx, const CommandRunner& run);
+std::string primaryAdapterName(const core::Context& ctx, const CommandRunner& run);
+std::vector<std::string> readDNSViaPowerShell(const core::Context& ctx, const CommandRunner& run,
+                                              const std::string& adapter);
+std::vector<std::string> readDNSViaNetsh(const core::Context& ctx, const CommandRunner& run,
+                                         const std::string& adapter);
+// Doubles every character PowerShell takes for a single quote (' and ‘ ’ ‚ ‛), so the text can
+// never end a single-quoted PowerShell string.
+std::string powershellEscape(std::string_view s);
+// Only digits and dots, with exactly three dots (empty parts pass).
+bool isIPv4Octets(std::string_view s);
+std::vector<std::string> parsePowerShellServers(std::string_view output);
+std::vector<std::string> parseNetshServers(std::string_view output);
+
+// ---- the Linux discovery, over injected sources ----
+struct ResolverSources {
+  std::function<std::optional<std::string>(const std::string& path)> readFile;
+  CommandRunner run;
+};
+std::vector<std::string> resolversLinux(const core::Context& ctx, const ResolverSources& src);
+// The interface of the lowest-metric default route in /proc/net/route; empty when none.
+std::string defaultRouteInterface(std::string_view procNetRoute);
+// `resolvectl dns` output: the IPv4 servers of `iface`, or of the global section when the
+// interface lists none.
+std::vector<std::string> parseResolvectlDNS(std::string_view output, std::string_view iface);
+// IPv4 `nameserver` lines of resolv.conf.
+std::vector<std::string> parseResolvConf(std::string_view text);
+// Dotted quad, each part 0..255.
+bool isStrictIPv4(std::string_view s);
+
+}  // namespace pelloran::network

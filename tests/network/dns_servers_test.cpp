@@ -1,0 +1,208 @@
+// Resolver discovery: the Windows command texts and parsers over a scripted runner, the Linux
+// order over fixture files, and the real command runner's bounds.
+#include "network/dns_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace pelloran::network {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Context;
+using Strings = std::vector<std::string>;
+
+// Plays back one scripted answer per command and records the commands.
+struct ScriptedRunner {
+  std::deque<core::CommandResult> answers;
+  std::vector<HiddenCommand> seen;
+  CommandRunner runner() {
+    return [this](const Context&, const HiddenCommand& c) {
+      seen.push_back(c);
+      if (answers.empty()) return core::CommandResult{"", core::Error{"exit status 1"}};
+      auto a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+  }
+};
+
+core::CommandResult ok(std::string out) {
+  return {std::move(out), std::nullopt};
+}
+core::CommandResult failed(std::string out = "") {
+  return {std::move(out), core::Error{"exit status 1"}};
+}
+
+TEST(PowershellEscape, DoublesEverySingleQuoteCharacter) {
+  EXPECT_EQ(powershellEscape("Ethernet"), "Ethernet");
+  EXPECT_EQ(powershellEscape("Bob's Wi-Fi"), "Bob''s Wi-Fi");
+  EXPECT_EQ(powershellEscape("''"), "''''");
+  EXPECT_EQ(powershellEscape("Bob\u2019s \u2018x\u201a\u201b"),
+            "Bob\u2019\u2019s \u2018\u2018x\u201a\u201a\u201b\u201b");
+  EXPECT_EQ(powershellEscape("\u201c\u201d"), "\u201c\u201d");  // double quotes stay
+}
+
+TEST(IsIPv4Octets, DigitsAndExactlyThreeDots) {
+  for (const char* s : {"1.2.3.4", "...", "999.1.1.1", "1..2."}) EXPECT_TRUE(isIPv4Octets(s)) << s;
+  for (const char* s : {"", "1.2.3", "1.2.3.4.5", "1.2.3.a", " 1.2.3.4", "fe80::1"})
+    EXPECT_FALSE(isIPv4Octets(s)) << s;
+}
+
+TEST(ResolversViaCommands, ApostropheAndCRLFAdapterName) {
+  ScriptedRunner r;
+  r.answers = {ok("Bob's Wi-Fi\r\n"), ok("\r\n"), ok("DNS servers: 10.0.0.1\r\n")};
+  EXPECT_EQ(resolversViaCommands(Context::background(), r.runner()), Strings{"10.0.0.1"});
+  ASSERT_EQ(r.seen.size(), 3u);
+  EXPECT_EQ(r.seen[0].args,
+            (Strings{"-NoProfile", "-Command",
+                     "(Get-NetRoute -DestinationPrefix '0.0.0.0/0' | Sort-Object -Property "
+                     "RouteMetric | Select-Object -First 1 -ExpandProperty InterfaceAlias)"}));
+  EXPECT_EQ(r.seen[1].args,
+            (Strings{"-NoProfile", "-Command",
+                     "Get-DnsClientServerAddress -AddressFamily IPv4 -InterfaceAlias 'Bob''s "
+                     "Wi-Fi' | Select-Object -ExpandProperty ServerAddresses"}));
+  EXPECT_EQ(r.seen[2].args,
+            (Strings{"interface", "ipv4", "show", "dnsservers", "name=Bob's Wi-Fi"}));
+  EXPECT_EQ(r.seen[0].program, systemProgramPath("powershell"));
+  EXPECT_EQ(r.seen[2].program, systemProgramPath("netsh"));
+}
+
+TEST(ResolversViaCommands, OrderOfFallbacks) {
+  struct Case {
+    const char* name;
+    std::deque<core::CommandResult> answers;
+    Strings want;
+    size_t commands;
+  } cases[] = {
+      {"no adapter", {failed("Ethernet")}, {}, 1},
+      {"adapter prints blanks", {ok(" \r\n")}, {}, 1},
+      {"powershell lists two",
+       {ok("Ethernet"), ok("192.168.1.1\r\n8.8.8.8\r\n")},
+       {"192.168.1.1", "8.8.8.8"},
+       2},
+      {"powershell fails, netsh answers",
+       {ok("Ethernet"), failed("1.1.1.1"), ok("x: 9.9.9.9")},
+       {"9.9.9.9"},
+       3},
+      {"both fail", {ok("Ethernet"), ok(""), failed("Servers: 1.1.1.1")}, {}, 3},
+      {"netsh has nothing usable", {ok("Ethernet"), ok(""), ok("No servers\r\n")}, {}, 3},
+  };
+  for (auto& c : cases) {
+    ScriptedRunner r;
+    r.answers = c.answers;
+    EXPECT_EQ(resolversViaCommands(Context::background(), r.runner()), c.want) << c.name;
+    EXPECT_EQ(r.seen.size(), c.commands) << c.name;
+  }
+}
+
+TEST(ParsePowerShellServers, TrimsPiecesAndKeepsOrderAndDuplicates) {
+  EXPECT_EQ(parsePowerShellServers("\r\n 192.168.1.1\r\n\r\n8.8.8.8 \r\n192.168.1.1\r\n"),
+            (Strings{"192.168.1.1", "8.8.8.8", "192.168.1.1"}));
+  EXPECT_EQ(parsePowerShellServers("  \r\n "), Strings{});
+}
+
+TEST(ParseNetshServers, LabelledAndBareLines) {
+  const std::string out =
+      "\r\n"
+      "Configuration for interface \"Wi-Fi\"\r\n"
+      "    DNS servers configured through DHCP:  192.168.1.1\r\n"
+      "                                          8.8.4.4\r\n"
+      "    Register with which suffix:           Primary only\r\n"
+      "    Statically Configured DNS Servers:    192.168.1.1\r\n"
+      "no colon in these words\r\n"
+      ":10.1.1.1\r\n"
+      "Odd: ...\r\n"
+      "  999.300.1.1  \r\n"
+      "Time 12:30:45.1.2\r\n";
+  EXPECT_EQ(parseNetshServers(out),
+            (Strings{"192.168.1.1", "8.8.4.4", "192.168.1.1", "...", "999.300.1.1"}));
+  EXPECT_EQ(parseNetshServers(""), Strings{});
+}
+
+TEST(DefaultRouteInterface, LowestMetricDefaultThatIsUp) {
+  const std::string route =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+      "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+      "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+      "down0\t00000000\t0100000A\t0002\t0\t0\t1\t00000000\t0\t0\t0\n"
+      "eth0\t0000000A\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+  EXPECT_EQ(defaultRouteInterface(route), "eth0");
+  EXPECT_EQ(defaultRouteInterface(route.substr(0, route.find('\n') + 1)), "");
+}
+
+TEST(ParseResolvectlDNS, InterfaceThenGlobalIPv4Only) {
+  const std::string out =
+      "Global: 9.9.9.9#dns.quad9.net\n"
+      "Link 2 (eth0): 10.0.0.1 fe80::1%eth0 10.0.0.2:53\n"
+      "Link 3 (wlan0):\n"
+      "Link 4 (eth0.5): 172.16.0.1\n";
+  EXPECT_EQ(parseResolvectlDNS(out, "eth0"), (Strings{"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(parseResolvectlDNS(out, "wlan0"), Strings{"9.9.9.9"});
+  EXPECT_EQ(parseResolvectlDNS("Global:\nLink 2 (eth0): fe80::1\n", "eth0"), Strings{});
+}
+
+TEST(ParseResolvConf, IPv4NameserverLines) {
+  EXPECT_EQ(parseResolvConf("# generated\nnameserver 192.168.1.1\nnameserver ::1\n"
+                            "; nameserver 1.1.1.1\nsearch lan\n  nameserver\t8.8.8.8 # backup\n"
+                            "nameserver 300.1.1.1\n"),
+            (Strings{"192.168.1.1", "8.8.8.8"}));
+}
+
+TEST(ResolversLinux, PrefersResolvedUpstreamOverTheStub) {
+  const std::string route =
+      "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+      "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+  const std::string stub = "nameserver 127.0.0.53\noptions edns0\n";
+  const auto files = [&](const std::string& p) -> std::optional<std::string> {
+    if (p == "/proc/net/route") return route;
+    if (p == "/etc/resolv.conf") return stub;
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    core::CommandResult resolvectl;
+    Strings want;
+  } cases[] = {
+      {"resolved names the upstream",
+       ok("Global:\nLink 2 (eth0): 10.0.0.1 10.0.0.2\n"),
+       {"10.0.0.1", "10.0.0.2"}},
+      {"resolved not running", failed(), {"127.0.0.53"}},
+      {"resolved knows nothing", ok("Global:\nLink 2 (eth0):\n"), {"127.0.0.53"}},
+  };
+  for (auto& c : cases) {
+    ScriptedRunner r;
+    r.answers = {c.resolvectl};
+    EXPECT_EQ(resolversLinux(Context::background(), {files, r.runner()}), c.want) << c.name;
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].args, Strings{"dns"});
+  }
+  ScriptedRunner none;
+  const auto nothing = [](const std::string&) { return std::optional<std::string>(); };
+  EXPECT_EQ(resolversLinux(Context::background(), {nothing, none.runner()}), Strings{});
+}
+
+#ifndef _WIN32
+TEST(RunHidden, StdoutOnlyFailureOnExitAndBoundedByContext) {
+  const auto r =
+      runHidden(Context::background(), hiddenCmd("sh", {"-c", "echo out; echo err >&2"}));
+  EXPECT_FALSE(r.err);
+  EXPECT_EQ(r.output, "out\n");
+  EXPECT_TRUE(runHidden(Context::background(), hiddenCmd("sh", {"-c", "exit 3"})).err);
+  EXPECT_TRUE(runHidden(Context::background(), hiddenCmd("no-such-program-here", {})).err);
+  auto [ctx, cancel] = core::withTimeout(Context::background(), 200ms);
+  const auto slow = runHidden(ctx, hiddenCmd("sleep", {"30"}));
+  ASSERT_TRUE(slow.err);
+  EXPECT_EQ(slow.err->message, "context deadline exceeded");
+}
+#else
+TEST(HiddenCmd, SystemDirectoryPaths) {
+  EXPECT_NE(hiddenCmd("powershell", {}).program.find("\\WindowsPowerShell\\v1.0\\powershell.exe"),
+            std::string::npos);
+  EXPECT_NE(hiddenCmd("netsh", {}).program.find("\\netsh.exe"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace pelloran::network
