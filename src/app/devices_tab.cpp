@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/worker.h"
+
 #include "app/shell.h"
 #include "app/tabs.h"
 #include "ui/theme.h"
@@ -136,7 +138,7 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
 
 tk::ObjectPtr devicesTab(const std::shared_ptr<tk::Window>&) {
   // Each worker ends on its own; one still scanning when the window closes ends with the process.
-  auto detached = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+  auto detached = [](std::function<void()> job) { core::startDetached(std::move(job)); };
   return buildDevicesTab(lanscan::Scan, detached).root;
 }
 

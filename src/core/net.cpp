@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/worker.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -159,13 +161,13 @@ Resolved resolveBounded(const Context& ctx, const std::string& host, int port,
     Resolved result;
   };
   auto slot = std::make_shared<Slot>();
-  std::thread([slot, host, port] {
+  startDetached([slot, host, port] {
     Resolved r = resolveNow(host, port, false);
     std::lock_guard<std::mutex> g(slot->mu);
     slot->result = std::move(r);
     slot->ready = true;
     slot->cv.notify_all();
-  }).detach();
+  });
   std::unique_lock<std::mutex> lock(slot->mu);
   if (!ctx.waitUntil(lock, slot->cv, deadline, [&] { return slot->ready; })) {
     Resolved r;

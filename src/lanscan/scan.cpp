@@ -11,6 +11,7 @@
 #include "core/channel.h"
 #include "core/net.h"
 #include "core/text.h"
+#include "core/worker.h"
 #include "lanscan/helpers.h"
 
 namespace pelloran::lanscan {
@@ -78,10 +79,10 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
   size_t started = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     try {
-      std::thread([answers, ctx, lookup, ip = list[i].IP, i] {
+      core::startDetached([answers, ctx, lookup, ip = list[i].IP, i] {
         const std::vector<std::string> names = lookup(ctx, ip);
         answers->trySend({i, names.empty() ? std::string() : shortenHostname(names.front())});
-      }).detach();
+      });
       ++started;
     } catch (const std::system_error&) {
       // Out of threads: this record keeps no name.

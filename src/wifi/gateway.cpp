@@ -10,6 +10,7 @@
 #include "core/channel.h"
 #include "core/net.h"
 #include "core/text.h"
+#include "core/worker.h"
 
 namespace pelloran::wifi {
 
@@ -62,7 +63,7 @@ TcpAttempt tcpProbeOnce(const Context& ctx, const std::string& ip,
   auto results = core::makeChannel<TcpAttempt>(ports.size());
   for (const std::int64_t port : ports) {
     // Abandoned once the first answer arrives: the worker owns copies of all it touches.
-    std::thread([results, attempt = attempt, ip, port] {
+    core::startDetached([results, attempt = attempt, ip, port] {
       const auto start = Clock::now();
       const core::Dialed d = core::tcpConnect(attempt, ip, static_cast<int>(port),
                                               kTcpAttemptLimit);
@@ -72,7 +73,7 @@ TcpAttempt tcpProbeOnce(const Context& ctx, const std::string& ip,
       // time<1ms, so a fast gateway is never mistaken for one that did not reply.
       if (!d.err || isConnRefused(d.err)) results->trySend({std::max<std::int64_t>(ms, 1), true});
       else results->trySend({});
-    }).detach();
+    });
   }
   for (size_t i = 0; i < ports.size(); ++i) {
     const auto r = results->receive(attempt);
