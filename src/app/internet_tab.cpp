@@ -121,10 +121,10 @@ std::string latencyHeadline(const LatencyResult& r) {
 }
 
 std::string anchorDetail(const LatencyAnchor& a) {
-  std::string s = a.MedianMS > 0 ? formatWhole(a.MedianMS) + " ms typical (best " +
-                                       formatWhole(a.MinMS) + ", worst " + formatWhole(a.MaxMS) +
-                                       ")"
-                                 : "no response";
+  std::string s = a.MedianMS > 0
+                      ? formatWhole(a.MedianMS) + " ms typical (best " + formatWhole(a.MinMS) +
+                            ", worst " + formatWhole(a.MaxMS) + ")"
+                      : "no response";
   if (a.Loss > 0) s += kDot + formatWhole(a.Loss * 100) + "% of attempts failed";
   return s;
 }
@@ -156,10 +156,9 @@ std::shared_ptr<speedPanel> newSpeedPanel() {
   p->dlNumber = textOf(kDash, 30, {.bold = true}, ui::ColorText);
   p->ulNumber = textOf(kDash, 24, {.bold = true}, ui::ColorTextMuted);
   p->verdict = wrappingLabel(kSpeedStart);
-  auto download = tk::VBox::create(
-      {p->dlNumber, textOf("Download speed", 12, {}, ui::ColorTextMuted)});
-  auto upload =
-      tk::VBox::create({p->ulNumber, textOf("Upload speed", 12, {}, ui::ColorTextMuted)});
+  auto download =
+      tk::VBox::create({p->dlNumber, textOf("Download speed", 12, {}, ui::ColorTextMuted)});
+  auto upload = tk::VBox::create({p->ulNumber, textOf("Upload speed", 12, {}, ui::ColorTextMuted)});
   auto figures = tk::HBox::create({download, tk::Spacer::create(), upload});
   auto body = tk::VBox::create({figures, tk::Separator::create(), p->verdict});
   p->widget = framedPanel(panelHeading("Internet speed"), body);
@@ -230,8 +229,7 @@ tk::ObjectPtr dnsRow(const DNSCandidate& c, const std::string& tag, bool fastest
   auto timeCol = tk::VBox::create({textOf(std::move(time), 14, {.bold = true, .monospace = true},
                                           ui::ColorText, tk::Alignment::Trailing)});
   if (fastest)
-    timeCol->add(
-        textOf(kFastest, 10, {.bold = true}, ui::ColorSuccess, tk::Alignment::Trailing));
+    timeCol->add(textOf(kFastest, 10, {.bold = true}, ui::ColorSuccess, tk::Alignment::Trailing));
   return tk::Border::create(nullptr, nullptr, tk::VBox::create({name, subline}), timeCol,
                             tk::Spacer::create());
 }
@@ -290,8 +288,8 @@ InternetTabView InternetTab::create(ScanFn scan, SpawnFn spawn) {
   auto controls = tk::Border::create(nullptr, nullptr, nullptr, button, tab->progress);
   tab->status = wrappingLabel(kReady);
 
-  auto column = tk::VBox::create({wrappingLabel(kIntro), controls, tab->status,
-                                  tab->speed->widget, tab->latency->widget, tab->dns->widget});
+  auto column = tk::VBox::create({wrappingLabel(kIntro), controls, tab->status, tab->speed->widget,
+                                  tab->latency->widget, tab->dns->widget});
   return {tk::VScroll::create(tk::Padded::create(column)), tab};
 }
 
@@ -331,8 +329,7 @@ void InternetTab::run() {
   });
 }
 
-void InternetTab::complete(std::shared_ptr<network::Result> result,
-                           std::chrono::seconds elapsed) {
+void InternetTab::complete(std::shared_ptr<network::Result> result, std::chrono::seconds elapsed) {
   progress->stop();
   progress->hide();
   if (auto b = button.lock()) {

@@ -197,10 +197,9 @@ class InternetTab : public ::testing::Test {
   void SetUp() override {
     auto scan = std::make_shared<FakeScan>();
     fake = scan;
-    view = app::InternetTab::create([scan](const core::Context& ctx) { return (*scan)(ctx); },
-                                    [this](std::function<void()> fn) {
-                                      workers.emplace_back(std::move(fn));
-                                    });
+    view = app::InternetTab::create(
+        [scan](const core::Context& ctx) { return (*scan)(ctx); },
+        [this](std::function<void()> fn) { workers.emplace_back(std::move(fn)); });
     tab = view.tab;
     button = tab->button.lock();
     ASSERT_TRUE(button);
@@ -215,8 +214,9 @@ class InternetTab : public ::testing::Test {
     workers.clear();
   }
   // Lets the running test return r and runs its completion as the event loop would.
+  // Every worker gets a result, so a run started by mistake fails the test instead of hanging.
   void finish(std::shared_ptr<network::Result> r) {
-    fake->release(std::move(r));
+    for (std::size_t i = 0; i < workers.size(); ++i) fake->release(r);
     joinWorkers();
     EXPECT_EQ(tk::detail::drainMainQueue(), 1);
   }
@@ -404,10 +404,14 @@ TEST_F(InternetTab, CompletionCountsEveryError) {
   };
   const std::vector<Case> cases = {
       {"clean", {}, 83s, "Test complete \u00B7 1m23s elapsed."},
-      {"two failed", {"latency: x", "dns: y"}, 65s,
+      {"two failed",
+       {"latency: x", "dns: y"},
+       65s,
        "Test complete with 2 partial result(s) \u00B7 1m5s elapsed."},
       // The traffic sample has no card, but its failure still counts.
-      {"only the traffic sample", {"bandwidth: not supported"}, 180s,
+      {"only the traffic sample",
+       {"bandwidth: not supported"},
+       180s,
        "Test complete with 1 partial result(s) \u00B7 3m0s elapsed."},
   };
   for (const auto& c : cases) {
@@ -562,8 +566,8 @@ TEST(InternetTabCards, LatencyTexts) {
   EXPECT_EQ(app::latencyHeadline(r), "120 ms typical \u00B7 varies by \u00B10 ms");
 
   const std::vector<std::pair<double, std::string>> whole = {
-      {0, "0"}, {0.5, "0"}, {1.5, "2"}, {2.5, "2"}, {3.5, "4"}, {12.5, "12"},
-      {13.5, "14"}, {2.51, "3"}, {99.49, "99"}, {1234.5, "1234"}};
+      {0, "0"},     {0.5, "0"},   {1.5, "2"},  {2.5, "2"},    {3.5, "4"},
+      {12.5, "12"}, {13.5, "14"}, {2.51, "3"}, {99.49, "99"}, {1234.5, "1234"}};
   for (const auto& [v, text] : whole) EXPECT_EQ(app::formatWhole(v), text) << v;
 }
 
@@ -583,11 +587,11 @@ std::vector<DNSCase> dnsCases() {
                     "Google | 8.8.8.8 | 12 ms", "Quad9 | 9.9.9.9 | 14 ms",
                     "OpenDNS | 208.67.222.222 | 14 ms", "AdGuard | 94.140.14.14 | 15 ms"}});
   const std::string fix = "Switch to Cloudflare: it answered in 11 ms, yours in 40 ms.";
-  cases.push_back({"a public service is the fastest, with a suggestion",
-                   dnsResult(40, {11, 0, 13}, "Cloudflare", fix),
-                   {cur + " | 40 ms", "Cloudflare | 1.1.1.1 | 11 ms | " + kFastest,
-                    "Google | 8.8.8.8 | no reply", "Quad9 | 9.9.9.9 | 13 ms", "---",
-                    "text: " + fix}});
+  cases.push_back(
+      {"a public service is the fastest, with a suggestion",
+       dnsResult(40, {11, 0, 13}, "Cloudflare", fix),
+       {cur + " | 40 ms", "Cloudflare | 1.1.1.1 | 11 ms | " + kFastest,
+        "Google | 8.8.8.8 | no reply", "Quad9 | 9.9.9.9 | 13 ms", "---", "text: " + fix}});
   {
     DNSResult r = dnsResult(0, {11, 12}, "Google");
     r.Current = {};
@@ -595,10 +599,10 @@ std::vector<DNSCase> dnsCases() {
                      r,
                      {"Cloudflare | 1.1.1.1 | 11 ms", "Google | 8.8.8.8 | 12 ms | " + kFastest}});
   }
-  cases.push_back({"nothing answered",
-                   dnsResult(0, {0, 0}, ""),
-                   {cur + " | no reply", "Cloudflare | 1.1.1.1 | no reply",
-                    "Google | 8.8.8.8 | no reply"}});
+  cases.push_back(
+      {"nothing answered",
+       dnsResult(0, {0, 0}, ""),
+       {cur + " | no reply", "Cloudflare | 1.1.1.1 | no reply", "Google | 8.8.8.8 | no reply"}});
   {
     DNSResult r = dnsResult(30, {20}, "Cloudflare");
     r.Current.Servers.clear();
@@ -611,7 +615,8 @@ std::vector<DNSCase> dnsCases() {
   {
     // Best names the provider exactly; a near miss marks nothing.
     DNSResult r = dnsResult(30, {20}, "cloudflare");
-    cases.push_back({"best in another case", r, {cur + " | 30 ms", "Cloudflare | 1.1.1.1 | 20 ms"}});
+    cases.push_back(
+        {"best in another case", r, {cur + " | 30 ms", "Cloudflare | 1.1.1.1 | 20 ms"}});
   }
   return cases;
 }
@@ -635,8 +640,8 @@ TEST(InternetTabCards, DNSRowLooks) {
   EXPECT_EQ(texts[1]->text(), "9.9.9.9");
   expectLook(texts[0], {13, {.bold = true}, ui::ColorText});
   expectLook(texts[1], {11, {.monospace = true}, ui::ColorTextMuted});
-  expectLook(texts[2], {14, {.bold = true, .monospace = true}, ui::ColorText,
-                        tk::Alignment::Trailing});
+  expectLook(texts[2],
+             {14, {.bold = true, .monospace = true}, ui::ColorText, tk::Alignment::Trailing});
   expectLook(texts[3], {10, {.bold = true}, ui::ColorSuccess, tk::Alignment::Trailing});
 
   DNSResult r = dnsResult(40, {11}, "Cloudflare", "Try Cloudflare.");
@@ -651,16 +656,16 @@ TEST(InternetTabCards, DNSRowLooks) {
 
 TEST(InternetTabElapsed, RoundsToSecondsAndWritesUnits) {
   const std::vector<std::pair<core::Clock::duration, long long>> rounding = {
-      {0ms, 0},    {400ms, 0},   {499ms, 0},          {500ms, 1},    {64500ms, 65},
-      {83400ms, 83}, {180s, 180}, {179999ms, 180},    {59500ms, 60}, {-3s, 0}};
+      {0ms, 0},      {400ms, 0},  {499ms, 0},      {500ms, 1},    {64500ms, 65},
+      {83400ms, 83}, {180s, 180}, {179999ms, 180}, {59500ms, 60}, {-3s, 0}};
   for (const auto& [d, s] : rounding)
     EXPECT_EQ(app::roundToSeconds(d).count(), s)
         << std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 
   const std::vector<std::pair<long long, std::string>> texts = {
-      {0, "0s"},        {45, "45s"},       {59, "59s"},         {60, "1m0s"},
-      {65, "1m5s"},     {83, "1m23s"},     {180, "3m0s"},       {3599, "59m59s"},
-      {3600, "1h0m0s"}, {3660, "1h1m0s"},  {8107, "2h15m7s"},   {90061, "25h1m1s"}};
+      {0, "0s"},        {45, "45s"},      {59, "59s"},       {60, "1m0s"},
+      {65, "1m5s"},     {83, "1m23s"},    {180, "3m0s"},     {3599, "59m59s"},
+      {3600, "1h0m0s"}, {3660, "1h1m0s"}, {8107, "2h15m7s"}, {90061, "25h1m1s"}};
   for (const auto& [s, text] : texts)
     EXPECT_EQ(app::formatElapsed(std::chrono::seconds(s)), text) << s;
 
