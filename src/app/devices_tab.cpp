@@ -1,10 +1,143 @@
+#include "app/devices_tab.h"
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/shell.h"
 #include "app/tabs.h"
+#include "ui/theme.h"
 
 namespace pelloran::app {
+namespace {
 
-// Empty until the tab's own content is built.
+using lanscan::Device;
+
+constexpr const char* kIntro =
+    "Every device sharing your Wi-Fi or Ethernet network. Devices that show as Unknown often use "
+    "Apple's or Google's privacy-MAC feature, which hides the manufacturer until they announce "
+    "themselves via Bonjour.";
+constexpr const char* kScanning = "Scanning\u2026";
+constexpr const char* kScanAgain = "\u21BB Scan again";
+constexpr const char* kNothingFound =
+    "No devices found yet. macOS may be waiting on a Local Network permission prompt \u2014 check "
+    "System Settings \u2192 Privacy & Security \u2192 Local Network and make sure Pelloran is "
+    "allowed, then click Scan again.";
+
+std::shared_ptr<tk::Label> wrappingLabel(std::string s) {
+  auto l = tk::Label::create(std::move(s));
+  l->setWrapping(tk::Wrapping::Word);
+  l->setAlignment(tk::Alignment::Leading);
+  return l;
+}
+
+// Shared by the start-scan action, its workers and their completions. The widgets are held
+// weakly: the button owns the action, which owns this.
+struct ScanState {
+  ScanFn scan;
+  SpawnFn spawn;
+  std::weak_ptr<tk::Text> status;
+  std::weak_ptr<tk::Button> button;
+  std::weak_ptr<tk::VBox> list;
+
+  std::mutex mu;
+  bool running = false;  // guarded by mu
+};
+
+// Event-loop thread: the new rows and status first, then the button back.
+void completeScan(ScanState& st, const std::vector<Device>& devices) {
+  auto status = st.status.lock();
+  auto button = st.button.lock();
+  auto list = st.list.lock();
+  if (!status || !button || !list) return;
+  renderDevices(*list, *status, devices);
+  button->enable();
+}
+
+// Event-loop thread. A press while a scan runs does nothing.
+void startScanNow(const std::shared_ptr<ScanState>& st) {
+  {
+    std::lock_guard<std::mutex> lock(st->mu);
+    if (st->running) return;
+    st->running = true;
+  }
+  if (auto button = st->button.lock()) button->disable();
+  // The previous rows stay until the new ones replace them.
+  if (auto status = st->status.lock()) {
+    status->setText(kScanning);
+    status->refresh();
+  }
+  st->spawn([st] {
+    auto [ctx, release] = core::withTimeout(core::Context::background(), kScanTimeout);
+    std::vector<Device> devices = st->scan(ctx);
+    {
+      std::lock_guard<std::mutex> lock(st->mu);
+      st->running = false;
+    }
+    tk::runOnMain([st, devices = std::move(devices)] { completeScan(*st, devices); });
+  });
+}
+
+}  // namespace
+
+std::string summaryText(const std::vector<Device>& devices) {
+  const std::size_t n = devices.size();
+  if (n == 0) return "No devices found on this network yet";
+  if (n == 1) return "1 device on this network";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d devices on this network", static_cast<int>(n));
+  return buf;
+}
+
+void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<Device>& devices) {
+  list.removeAll();
+  if (devices.empty()) {
+    list.add(wrappingLabel(kNothingFound));
+  } else {
+    for (const Device& d : devices) list.add(deviceRow(d));
+  }
+  list.refresh();
+  status.setText(summaryText(devices));
+  status.refresh();
+}
+
+DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
+  auto intro = wrappingLabel(kIntro);
+  auto status = tk::Text::create(kScanning, ui::ColorText);
+  status->setTextSize(14);
+  status->setStyle({.bold = true});
+  status->setAlignment(tk::Alignment::Leading);
+
+  // The button calls whatever this holds when pressed; the real action arrives below, once
+  // the widgets it needs exist.
+  auto startScan = std::make_shared<std::function<void()>>([] {});
+  auto button = tk::Button::create(kScanAgain, [startScan] { (*startScan)(); });
+  auto statusRow = tk::Border::create(nullptr, nullptr, nullptr, button, status);
+
+  auto list = tk::VBox::create();
+  auto listScroll = tk::VScroll::create(list);
+  listScroll->setMinSize({0, 440});
+  auto panel = framedPanel(panelHeading("Connected devices"), listScroll);
+
+  auto st = std::make_shared<ScanState>();
+  st->scan = std::move(scan);
+  st->spawn = std::move(spawn);
+  st->status = status;
+  st->button = button;
+  st->list = list;
+
+  *startScan = [st] { startScanNow(st); };
+  (*startScan)();
+
+  auto root = tk::VScroll::create(tk::Padded::create(tk::VBox::create({intro, statusRow, panel})));
+  return {root, status, button, list, [startScan] { (*startScan)(); }};
+}
+
 tk::ObjectPtr devicesTab(const std::shared_ptr<tk::Window>&) {
-  return tk::VBox::create();
+  // Each worker ends on its own; one still scanning when the window closes ends with the process.
+  auto detached = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+  return buildDevicesTab(lanscan::Scan, detached).root;
 }
 
 }  // namespace pelloran::app

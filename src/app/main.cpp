@@ -27,5 +27,9 @@ int main() {
   const bool shown = window->showAndRun();
   // Workers (the Wi-Fi sampler, a test or scan in flight) may still run: leave without
   // destroying anything they could touch.
+#ifdef _WIN32
+  std::_Exit(shown ? 0 : 1);  // the mingw C runtime has no quick_exit; nothing is registered for it
+#else
   std::quick_exit(shown ? 0 : 1);
+#endif
 }

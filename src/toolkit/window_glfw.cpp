@@ -19,6 +19,14 @@
 #include "toolkit/object.h"
 #include "toolkit/text.h"
 
+// Windows' opengl32 headers stop at OpenGL 1.1; these two are plain parameter values of 1.2/1.4.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+#ifndef GL_GENERATE_MIPMAP
+#define GL_GENERATE_MIPMAP 0x8191
+#endif
+
 namespace tk {
 namespace {
 

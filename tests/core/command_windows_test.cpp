@@ -44,7 +44,8 @@ TEST(RunCommandWindows, NonZeroExitFailsButKeepsOutput) {
 }
 
 TEST(RunCommandWindows, DeadlineKillsAndReturnsWhatWasPrinted) {
-  auto [ctx, cancel] = withTimeout(Context::background(), 300ms);
+  // Long enough for a loaded Wine to start the child and let it print; far short of its 30 s.
+  auto [ctx, cancel] = withTimeout(Context::background(), 3s);
   const auto start = Clock::now();
   const auto r = runCommand(ctx, child(), {"sleep"});
   EXPECT_LT(Clock::now() - start, 10s);

@@ -139,10 +139,13 @@ class DNSResponder {
         reply.replace(0, 2, firstID_);
       }
       if (mode_ == Mode::WrongID) reply[1] = static_cast<char>(reply[1] ^ 0x01);
+      {
+        // Recorded before the reply leaves: the client may read it as soon as its answer arrives.
+        std::lock_guard<std::mutex> g(mu_);
+        holds_.push_back(held);
+      }
       ::sendto(native(), reply.data(), static_cast<int>(reply.size()), 0,
                reinterpret_cast<sockaddr*>(&from), fromLen);
-      std::lock_guard<std::mutex> g(mu_);
-      holds_.push_back(held);
     }
   }
 
