@@ -4,6 +4,8 @@
 //   xwin_tool click <window id> <x> <y>
 //       moves the pointer to (x, y) inside the window and clicks the left button there (events
 //       sent to the window directly, as the server would deliver them)
+//   xwin_tool scroll <window id> <x> <y> <steps>
+//       turns the wheel at (x, y) inside the window: steps > 0 scrolls down, < 0 up
 //   xwin_tool wait-pixel <title> <x> <y> <#rrggbb> <timeout ms>
 //       waits until the window titled <title> shows that colour (each channel within 3) at
 //       (x, y) inside it; prints the window id. Exit 1 on time-out.
@@ -32,7 +34,8 @@ int closeWindow(Display* d, Window w) {
   return 0;
 }
 
-int click(Display* d, Window w, int x, int y) {
+// One press and release of `button` at (x, y) after moving there; the wheel is buttons 4 and 5.
+int press(Display* d, Window w, int x, int y, unsigned button) {
   auto send = [&](int type, long mask) {
     XEvent e{};
     // Motion and button events share their leading fields.
@@ -47,8 +50,8 @@ int click(Display* d, Window w, int x, int y) {
     b.y = b.y_root = y;
     b.same_screen = True;
     if (type != MotionNotify) {
-      b.button = Button1;
-      b.state = type == ButtonRelease ? Button1Mask : 0;
+      b.button = button;
+      b.state = type == ButtonRelease ? (Button1Mask << (button - 1)) : 0;
     }
     XSendEvent(d, w, True, mask, &e);
     XSync(d, False);
@@ -56,6 +59,15 @@ int click(Display* d, Window w, int x, int y) {
   send(MotionNotify, PointerMotionMask);
   send(ButtonPress, ButtonPressMask);
   send(ButtonRelease, ButtonReleaseMask);
+  return 0;
+}
+
+int click(Display* d, Window w, int x, int y) {
+  return press(d, w, x, y, Button1);
+}
+
+int scroll(Display* d, Window w, int x, int y, int steps) {
+  for (int i = 0; i < std::abs(steps); ++i) press(d, w, x, y, steps > 0 ? Button5 : Button4);
   return 0;
 }
 
@@ -119,6 +131,9 @@ int main(int argc, char** argv) {
     rc = closeWindow(d, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 5 && std::strcmp(argv[1], "click") == 0) {
     rc = click(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (argc == 6 && std::strcmp(argv[1], "scroll") == 0) {
+    rc = scroll(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]),
+                std::atoi(argv[5]));
   } else if (argc == 7 && std::strcmp(argv[1], "wait-pixel") == 0 && argv[5][0] == '#') {
     rc = waitPixel(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
                    static_cast<unsigned>(std::strtoul(argv[5] + 1, nullptr, 16)),
