@@ -8,6 +8,7 @@
 
 #include "app/shell.h"
 #include "app/tabs.h"
+#include "core/worker.h"
 #include "network/network.h"
 #include "ui/theme.h"
 
@@ -53,7 +54,7 @@ constexpr const char* kLatencyMeasuring =
 constexpr const char* kLatencyFailed = "Couldn't measure latency this time.";
 
 constexpr const char* kDNSIntro =
-    "DNS resolvers translate domain names like kestova.io into the numerical IP addresses your "
+    "DNS resolvers translate domain names like kestova.com into the numerical IP addresses your "
     "browser actually connects to. A slow DNS resolver makes every link click feel sluggish; "
     "comparing yours against the major public alternatives shows whether you'd benefit from "
     "switching.";
@@ -347,7 +348,7 @@ void InternetTab::complete(std::shared_ptr<network::Result> result, std::chrono:
 tk::ObjectPtr internetTab(const std::shared_ptr<tk::Window>&) {
   auto view = InternetTab::create(network::Scan, [](std::function<void()> worker) {
     // A run is never waited for: the process may end with it in flight.
-    std::thread(std::move(worker)).detach();
+    core::startDetached(std::move(worker));
   });
   return view.root;
 }

@@ -307,7 +307,7 @@ TEST_F(InternetTab, CardsStartWithTheirFirstTexts) {
 
   auto& dns = *tab->dns;
   EXPECT_EQ(dns.intro->text(),
-            "DNS resolvers translate domain names like kestova.io into the numerical IP addresses "
+            "DNS resolvers translate domain names like kestova.com into the numerical IP addresses "
             "your browser actually connects to. A slow DNS resolver makes every link click feel "
             "sluggish; comparing yours against the major public alternatives shows whether you'd "
             "benefit from switching.");
