@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <utility>
 
 #include "app/shell.h"
