@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/recording_painter.h"
+#include "toolkit/tree.h"
 #include "ui/theme.h"
 
 namespace {
@@ -26,19 +27,7 @@ const std::string kNothingFound =
     "System Settings \u2192 Privacy & Security \u2192 Local Network and make sure Pelloran is "
     "allowed, then click Scan again.";
 
-template <class T>
-void collect(const tk::ObjectPtr& root, std::vector<std::shared_ptr<T>>& out) {
-  if (!root) return;
-  if (auto t = std::dynamic_pointer_cast<T>(root)) out.push_back(t);
-  for (const auto& c : root->children()) collect<T>(c, out);
-}
-
-template <class T>
-std::vector<std::shared_ptr<T>> all(const tk::ObjectPtr& root) {
-  std::vector<std::shared_ptr<T>> out;
-  collect<T>(root, out);
-  return out;
-}
+using tk::testing::all;
 
 template <class T>
 std::shared_ptr<T> find(const tk::ObjectPtr& root, std::function<bool(const T&)> pred = {}) {

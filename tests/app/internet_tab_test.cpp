@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/recording_painter.h"
+#include "toolkit/tree.h"
 #include "ui/theme.h"
 
 namespace {
@@ -49,19 +50,7 @@ const std::string kDNSMeasuring =
     "(Cloudflare, Google, Quad9, OpenDNS)\u2026";
 const std::string kFastest = "\u2B50 fastest";
 
-template <class T>
-void collect(const tk::ObjectPtr& root, std::vector<std::shared_ptr<T>>& out) {
-  if (!root) return;
-  if (auto t = std::dynamic_pointer_cast<T>(root)) out.push_back(t);
-  for (const auto& c : root->children()) collect<T>(c, out);
-}
-
-template <class T>
-std::vector<std::shared_ptr<T>> all(const tk::ObjectPtr& root) {
-  std::vector<std::shared_ptr<T>> out;
-  collect<T>(root, out);
-  return out;
-}
+using tk::testing::all;
 
 std::shared_ptr<tk::Text> textNamed(const tk::ObjectPtr& root, const std::string& s) {
   for (auto& t : all<tk::Text>(root))

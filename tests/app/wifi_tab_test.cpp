@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/recording_painter.h"
+#include "toolkit/tree.h"
 #include "ui/theme.h"
 
 namespace {
@@ -22,19 +23,7 @@ using wifi::Sample;
 const std::string kDash = "\u2014";
 const std::string kGranted0 = "Granted \u2713 \u00B7 raw=0 NotDetermined";
 
-template <class T>
-void collect(const tk::ObjectPtr& root, std::vector<std::shared_ptr<T>>& out) {
-  if (!root) return;
-  if (auto t = std::dynamic_pointer_cast<T>(root)) out.push_back(t);
-  for (const auto& c : root->children()) collect<T>(c, out);
-}
-
-template <class T>
-std::vector<std::shared_ptr<T>> all(const tk::ObjectPtr& root) {
-  std::vector<std::shared_ptr<T>> out;
-  collect<T>(root, out);
-  return out;
-}
+using tk::testing::all;
 
 template <class T>
 std::shared_ptr<T> find(const tk::ObjectPtr& root, std::function<bool(const T&)> pred = {}) {
