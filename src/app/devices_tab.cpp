@@ -1,10 +1,10 @@
 #include "app/devices_tab.h"
 
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "core/text.h"
 #include "core/worker.h"
 
 #include "app/shell.h"
@@ -26,13 +26,6 @@ constexpr const char* kNothingFound =
     "No devices found yet. macOS may be waiting on a Local Network permission prompt \u2014 check "
     "System Settings \u2192 Privacy & Security \u2192 Local Network and make sure Pelloran is "
     "allowed, then click Scan again.";
-
-std::shared_ptr<tk::Label> wrappingLabel(std::string s) {
-  auto l = tk::Label::create(std::move(s));
-  l->setWrapping(tk::Wrapping::Word);
-  l->setAlignment(tk::Alignment::Leading);
-  return l;
-}
 
 // Shared by the start-scan action, its workers and their completions. The widgets are held
 // weakly: the button owns the action, which owns this.
@@ -87,9 +80,7 @@ std::string summaryText(const std::vector<Device>& devices) {
   const std::size_t n = devices.size();
   if (n == 0) return "No devices found on this network yet";
   if (n == 1) return "1 device on this network";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%d devices on this network", static_cast<int>(n));
-  return buf;
+  return core::format("%zu devices on this network", n);
 }
 
 void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<Device>& devices) {

@@ -2,11 +2,11 @@
 #include "app/internet_tab.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "app/shell.h"
 #include "app/tabs.h"
+#include "core/text.h"
 #include "core/worker.h"
 #include "network/network.h"
 #include "ui/theme.h"
@@ -64,30 +64,9 @@ constexpr const char* kDNSDidNotRun = "DNS test didn't run.";
 constexpr const char* kYourCurrent = "Your current";
 constexpr const char* kFastest = "\u2B50 fastest";
 
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
+using core::format;
 
 // ---- small builders --------------------------------------------------------------------------
-
-std::shared_ptr<tk::Text> textOf(std::string s, float size, tk::TextStyle style, tk::Color c,
-                                 tk::Alignment a = tk::Alignment::Leading) {
-  auto t = tk::Text::create(std::move(s), c);
-  t->setTextSize(size);
-  t->setStyle(style);
-  t->setAlignment(a);
-  return t;
-}
-
-std::shared_ptr<tk::Label> wrappingLabel(std::string s) {
-  auto l = tk::Label::create(std::move(s));
-  l->setWrapping(tk::Wrapping::Word);
-  l->setAlignment(tk::Alignment::Leading);
-  return l;
-}
 
 void setText(const std::shared_ptr<tk::Text>& t, std::string s) {
   t->setText(std::move(s));

@@ -1,7 +1,5 @@
 #include "app/shell.h"
 
-#include <cstdio>
-
 #include "ui/assets.h"
 #include "ui/theme.h"
 
@@ -9,15 +7,6 @@ namespace pelloran::app {
 namespace {
 
 constexpr const char* kTagline = "PELLORAN \xC2\xB7 NETWORK DIAGNOSTICS";
-
-std::shared_ptr<tk::Text> textOf(std::string s, float size, tk::TextStyle style, tk::Color c,
-                                 tk::Alignment a) {
-  auto t = tk::Text::create(std::move(s), c);
-  t->setTextSize(size);
-  t->setStyle(style);
-  t->setAlignment(a);
-  return t;
-}
 
 }  // namespace
 
@@ -34,9 +23,7 @@ tk::ObjectPtr headerBar() {
 }
 
 tk::ObjectPtr footerBar() {
-  char version[32];
-  std::snprintf(version, sizeof version, "v%s", appVersion);
-  auto text = textOf(version, 11, {}, ui::ColorTextMuted, tk::Alignment::Trailing);
+  auto text = textOf(std::string("v") + appVersion, 11, {}, ui::ColorTextMuted, tk::Alignment::Trailing);
   return tk::Padded::create(tk::Border::create(nullptr, nullptr, nullptr, text, nullptr));
 }
 
@@ -48,6 +35,22 @@ tk::ObjectPtr framedPanel(tk::ObjectPtr heading, tk::ObjectPtr body) {
   auto inside = tk::Padded::create(tk::VBox::create({std::move(heading), std::move(body)}));
   auto front = tk::Border::create(nullptr, nullptr, accent, nullptr, inside);
   return tk::Padded::create(tk::Stack::create({back, front}));
+}
+
+std::shared_ptr<tk::Text> textOf(std::string s, float size, tk::TextStyle style, tk::Color c,
+                                 tk::Alignment a) {
+  auto t = tk::Text::create(std::move(s), c);
+  t->setTextSize(size);
+  t->setStyle(style);
+  t->setAlignment(a);
+  return t;
+}
+
+std::shared_ptr<tk::Label> wrappingLabel(std::string s) {
+  auto l = tk::Label::create(std::move(s));
+  l->setWrapping(tk::Wrapping::Word);
+  l->setAlignment(tk::Alignment::Leading);
+  return l;
 }
 
 std::shared_ptr<tk::Text> panelHeading(std::string title) {

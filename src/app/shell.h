@@ -21,6 +21,12 @@ tk::ObjectPtr framedPanel(tk::ObjectPtr heading, tk::ObjectPtr body);
 // The bold title of a panel.
 std::shared_ptr<tk::Text> panelHeading(std::string title);
 
+// A text primitive in the given size, style and colour.
+std::shared_ptr<tk::Text> textOf(std::string s, float size, tk::TextStyle style, tk::Color c,
+                                 tk::Alignment a = tk::Alignment::Leading);
+// A label that wraps at word boundaries, aligned to the leading edge.
+std::shared_ptr<tk::Label> wrappingLabel(std::string s);
+
 // The window's content: the header above, the footer below, the padded tabs between.
 tk::ObjectPtr windowContent(tk::ObjectPtr header, tk::ObjectPtr footer, tk::ObjectPtr tabs);
 

@@ -1,10 +1,10 @@
 #include "app/wifi_tab.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "app/shell.h"
 #include "app/tabs.h"
+#include "core/text.h"
 #include "ui/theme.h"
 
 namespace pelloran::app {
@@ -56,12 +56,7 @@ constexpr const char* kBannerDenied =
     "declined \u2014 open Location Settings, find Pelloran in the list, and toggle it on. Wi-Fi "
     "readings will resume on the next sample.";
 
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
+using core::format;
 
 long long ll(std::int64_t v) {
   return static_cast<long long>(v);
@@ -70,21 +65,6 @@ long long ll(std::int64_t v) {
 tk::Color withAlpha(tk::Color c, std::uint8_t a) {
   c.a = a;
   return c;
-}
-
-std::shared_ptr<tk::Text> textOf(std::string s, float size, tk::TextStyle style, tk::Color c) {
-  auto t = tk::Text::create(std::move(s), c);
-  t->setTextSize(size);
-  t->setStyle(style);
-  t->setAlignment(tk::Alignment::Leading);
-  return t;
-}
-
-std::shared_ptr<tk::Label> wrappingLabel(std::string s) {
-  auto l = tk::Label::create(std::move(s));
-  l->setWrapping(tk::Wrapping::Word);
-  l->setAlignment(tk::Alignment::Leading);
-  return l;
 }
 
 struct Verdict {

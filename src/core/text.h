@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,15 @@ bool contains(std::string_view s, std::string_view part);
 // A decimal integer: an optional sign, then one or more ASCII digits, nothing else.
 // Empty when malformed or out of range.
 std::optional<std::int64_t> parseInt(std::string_view s);
+
+// printf-style formatting into a string: the C library's own rounding for %.0f and %.1f.
+template <class... Args>
+std::string format(const char* fmt, Args... args) {
+  const int n = std::snprintf(nullptr, 0, fmt, args...);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, fmt, args...);
+  return out;
+}
 
 }  // namespace pelloran::core

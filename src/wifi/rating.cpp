@@ -1,5 +1,5 @@
-#include <cstdio>
 
+#include "core/text.h"
 #include "wifi/wifi.h"
 
 namespace pelloran::wifi {
@@ -19,12 +19,7 @@ constexpr const char* kLatencySentence =
 constexpr const char* kLossSentence =
     "%lld%% of probes to the router are being lost \u2014 packets are dropping over the air.";
 
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
+using core::format;
 
 long long ll(std::int64_t v) { return static_cast<long long>(v); }
 
