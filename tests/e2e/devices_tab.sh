@@ -24,8 +24,6 @@ for h in $PELLORAN_LAN_HOSTS; do
   hosts=$((hosts + 1))
 done
 
-# Read only by ThreadSanitizer builds of the program.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$(cd "$(dirname "$0")" && pwd)/glibc_resolver.tsan.supp"
 xvfb_start
 program_start "$bin"
 title="Pelloran by Kestova"

@@ -12,13 +12,6 @@
 #include "lanscan/lanscan.h"
 #include "support/sandbox.h"
 
-// glibc grows its shared table of resolver configurations under an internal lock that
-// ThreadSanitizer cannot see, so concurrent getnameinfo calls (ours, abandoned ones from an
-// earlier scan included) look like a race inside glibc to it. Read only by TSan builds.
-extern "C" const char* __tsan_default_suppressions() {
-  return "race:__libc_dynarray_emplace_enlarge\n";
-}
-
 namespace pelloran::lanscan {
 namespace {
 
