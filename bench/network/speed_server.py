@@ -2,9 +2,13 @@
 """A local stand-in for the speed-test service: GET /__down?bytes=N sends N bytes, POST /__up
 reads the body and answers 200. HTTP/1.1 with keep-alive, so a client may reuse its connection.
 
-    speed_server.py ADDRESS PORT
+    speed_server.py ADDRESS PORT [--tls CERT KEY] [--ignore-expect]
+
+--tls speaks HTTPS with the given certificate chain and key. --ignore-expect never answers
+"Expect: 100-continue" (as many servers do), so a client that waits for the interim answer stalls.
 """
-import sys
+import argparse
+import ssl
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -16,6 +20,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def handle_expect_100(self):
+        if self.server.ignore_expect:
+            return True
+        return super().handle_expect_100()
 
     def do_GET(self):
         url = urlparse(self.path)
@@ -44,5 +53,32 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
 
 
+class Server(ThreadingHTTPServer):
+    tls = None
+    ignore_expect = False
+
+    def get_request(self):
+        sock, addr = super().get_request()
+        if self.tls:
+            # The handshake happens on the handler's thread, so a client that only connects
+            # (a latency probe) cannot hold up the others.
+            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, addr
+
+    def handle_error(self, request, client_address):
+        pass  # clients that connect and leave are expected
+
+
 if __name__ == "__main__":
-    ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])), Handler).serve_forever()
+    ap = argparse.ArgumentParser()
+    ap.add_argument("address")
+    ap.add_argument("port", type=int)
+    ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    ap.add_argument("--ignore-expect", action="store_true")
+    args = ap.parse_args()
+    server = Server((args.address, args.port), Handler)
+    server.ignore_expect = args.ignore_expect
+    if args.tls:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(*args.tls)
+    server.serve_forever()

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Stand-in DNS resolvers for the benchmarks: one UDP socket on port 53 per address, each
+answering every query after a fixed hold (the question echoed back with no records, rcode 0),
+or never ("silent"). Runs until killed.
+
+    dns_stub.py ADDRESS=HOLD_MS|silent ...
+"""
+import socket
+import sys
+import threading
+import time
+
+
+def serve(address, hold):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind((address, 53))
+    while True:
+        query, peer = s.recvfrom(512)
+        arrived = time.monotonic()
+        if hold is None or len(query) < 12:
+            continue
+        # Queries to one address come one at a time, so holding on this thread is enough.
+        time.sleep(max(0.0, arrived + hold - time.monotonic()))
+        s.sendto(query[:2] + b"\x81\x80" + query[4:], peer)
+
+
+def main():
+    threads = []
+    for arg in sys.argv[1:]:
+        address, _, hold = arg.partition("=")
+        hold_s = None if hold == "silent" else float(hold) / 1000
+        threads.append(threading.Thread(target=serve, args=(address, hold_s), daemon=True))
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+if __name__ == "__main__":
+    main()
