@@ -7,10 +7,8 @@
 
 namespace pelloran::network {
 
-std::optional<labelledErr> wrap(const std::string &label,
-                                const core::Failure &err) {
-  if (!err)
-    return std::nullopt;
+std::optional<labelledErr> wrap(const std::string& label, const core::Failure& err) {
+  if (!err) return std::nullopt;
   return labelledErr(label, *err);
 }
 
@@ -18,10 +16,10 @@ ScanChecks defaultScanChecks() {
   ScanChecks c;
   c.endpoint = std::string(kSpeedTestBase);
   c.newClient = [] { return newHttpClient(kRequestTimeout); };
-  c.download = [](const core::Context &ctx, HttpClient &client) {
+  c.download = [](const core::Context& ctx, HttpClient& client) {
     return measureDownload(ctx, client);
   };
-  c.upload = [](const core::Context &ctx, HttpClient &client) {
+  c.upload = [](const core::Context& ctx, HttpClient& client) {
     return measureUpload(ctx, client);
   };
   c.latency = MeasureLatency;
@@ -31,43 +29,30 @@ ScanChecks defaultScanChecks() {
   return c;
 }
 
-std::shared_ptr<Result> Scan(const core::Context &ctx) {
+std::shared_ptr<Result> Scan(const core::Context& ctx) {
   return detail::scanWith(ctx, defaultScanChecks());
 }
 
 namespace detail {
 
-std::shared_ptr<Result> scanWith(const core::Context &ctx,
-                                 const ScanChecks &checks) {
+std::shared_ptr<Result> scanWith(const core::Context& ctx, const ScanChecks& checks) {
   auto result = std::make_shared<Result>();
   result->StartedAt = Timestamp::now();
 
-  // Guards every write to *result and its SpeedResult; never held while a check
-  // runs.
+  // Guards every write to *result and its SpeedResult; never held while a check runs.
   std::mutex mu;
   const std::unique_ptr<HttpClient> client = checks.newClient();
 
-  const auto record = [&](const char *label, const core::Failure &err) {
+  const auto record = [&](const char* label, const core::Failure& err) {
     if (auto w = wrap(label, err)) {
       std::lock_guard<std::mutex> g(mu);
       result->AppendError(*w);
     }
   };
 
+  // The latency probe, the DNS benchmark and the per-process sample run together; the download
+  // then runs alone, so its traffic does not queue in front of their connects and queries.
   std::thread tasks[] = {
-      std::thread([&] {
-        auto [legCtx, cancel] = core::withTimeout(ctx, kLegContextTimeout);
-        auto speed = std::make_shared<SpeedResult>();
-        speed->Endpoint = checks.endpoint;
-        const LegResult leg = checks.download(legCtx, *client);
-        if (!leg.err)
-          speed->DownloadBPS = leg.bps;
-        {
-          std::lock_guard<std::mutex> g(mu);
-          result->Speed = speed;
-        }
-        record(kLabelDownload, leg.err);
-      }),
       std::thread([&] {
         auto [latency, err] = checks.latency(ctx);
         {
@@ -94,27 +79,35 @@ std::shared_ptr<Result> scanWith(const core::Context &ctx,
         record(kLabelBandwidth, sample.err);
       }),
   };
-  for (auto &t : tasks)
-    t.join();
+  for (auto& t : tasks) t.join();
 
-  // The upload runs alone, its time counted from the end of the slowest task.
+  // Each leg's 90 s are counted from its own start.
+  {
+    auto [downCtx, cancelDown] = core::withTimeout(ctx, kLegContextTimeout);
+    auto speed = std::make_shared<SpeedResult>();
+    speed->Endpoint = checks.endpoint;
+    const LegResult down = checks.download(downCtx, *client);
+    if (!down.err) speed->DownloadBPS = down.bps;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      result->Speed = speed;
+    }
+    record(kLabelDownload, down.err);
+  }
+
   auto [upCtx, cancelUp] = core::withTimeout(ctx, kLegContextTimeout);
   const LegResult up = checks.upload(upCtx, *client);
   {
     std::lock_guard<std::mutex> g(mu);
-    if (!result->Speed)
-      result->Speed = std::make_shared<SpeedResult>();
     result->Speed->UploadBPS = up.bps;
-    if (auto w = wrap(kLabelUpload, up.err))
-      result->AppendError(*w);
-    result->Speed->Sampled =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(
-            core::Clock::now() - result->StartedAt.mono);
+    if (auto w = wrap(kLabelUpload, up.err)) result->AppendError(*w);
+    result->Speed->Sampled = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        core::Clock::now() - result->StartedAt.mono);
     result->FinishedAt = Timestamp::now();
   }
   return result;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace pelloran::network
+}  // namespace pelloran::network

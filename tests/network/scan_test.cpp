@@ -1,11 +1,12 @@
-// The test run with scripted checks: what it stores, the labels and order of
-// Errors, the legs' contexts and the wait for the slowest task before the
-// upload.
+// The test run with scripted checks: what it stores, the labels and order of Errors, the legs'
+// contexts, and the order of the steps: the three checks together, then each leg alone.
 #include "network/scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -17,9 +18,9 @@ using core::Clock;
 using core::Context;
 
 class NullClient final : public HttpClient {
-public:
-  HttpOutcome roundTrip(const Context &, const HttpRequest &, const StatusFn &,
-                        const BodyFn &) override {
+ public:
+  HttpOutcome roundTrip(const Context&, const HttpRequest&, const StatusFn&,
+                        const BodyFn&) override {
     return {0, core::Error{"not used"}};
   }
 };
@@ -28,25 +29,35 @@ public:
 struct Fakes {
   std::shared_ptr<LatencyResult> latency = std::make_shared<LatencyResult>();
   std::shared_ptr<DNSResult> dns = std::make_shared<DNSResult>();
-  std::shared_ptr<BandwidthResult> bandwidth =
-      std::make_shared<BandwidthResult>();
+  std::shared_ptr<BandwidthResult> bandwidth = std::make_shared<BandwidthResult>();
   LegResult down{1000, std::nullopt}, up{2000, std::nullopt};
   core::Failure latencyErr, dnsErr, bandwidthErr;
   Clock::duration downDelay{}, latencyDelay{}, dnsDelay{}, bandwidthDelay{};
   std::vector<std::string> servers{"10.0.0.1", "10.0.0.1"};
 
+  // Each of the three checks waits this long for the download to begin before it ends, so a run
+  // that starts the download beside them shows it in `endedBeforeDownload` every time.
+  Clock::duration lingerForDownload{};
+
   std::mutex mu;
-  std::vector<std::string> finished; // tasks in the order they ended
+  std::condition_variable downloadBegan;
+  bool downloading = false;
+  std::vector<std::string> finished;  // tasks in the order they ended
+  std::vector<std::string> endedBeforeDownload;
   std::vector<std::string> serversSeen;
   std::optional<Clock::time_point> downDeadline, upDeadline;
-  Clock::time_point upStarted{};
-  HttpClient *downClient = nullptr;
-  HttpClient *upClient = nullptr;
+  Clock::time_point downStarted{}, upStarted{};
+  HttpClient* downClient = nullptr;
+  HttpClient* upClient = nullptr;
   std::atomic<int> clients{0};
 
-  void done(const char *what) {
+  void done(const char* what) {
     std::lock_guard<std::mutex> g(mu);
     finished.push_back(what);
+  }
+  void linger() {
+    std::unique_lock<std::mutex> l(mu);
+    downloadBegan.wait_for(l, lingerForDownload, [this] { return downloading; });
   }
 
   ScanChecks checks() {
@@ -56,21 +67,30 @@ struct Fakes {
       ++clients;
       return std::make_unique<NullClient>();
     };
-    c.download = [this](const Context &ctx, HttpClient &client) {
+    c.download = [this](const Context& ctx, HttpClient& client) {
+      {
+        std::lock_guard<std::mutex> g(mu);
+        downloading = true;
+        endedBeforeDownload = finished;
+      }
+      downloadBegan.notify_all();
+      downStarted = Clock::now();
       downDeadline = ctx.deadline();
       downClient = &client;
       std::this_thread::sleep_for(downDelay);
       done("download");
       return down;
     };
-    c.latency = [this](const Context &) {
+    c.latency = [this](const Context&) {
       std::this_thread::sleep_for(latencyDelay);
+      linger();
       done("latency");
       return std::make_pair(latency, latencyErr);
     };
-    c.resolvers = [this](const Context &) { return servers; };
-    c.dns = [this](const Context &, const std::vector<std::string> &s) {
+    c.resolvers = [this](const Context&) { return servers; };
+    c.dns = [this](const Context&, const std::vector<std::string>& s) {
       std::this_thread::sleep_for(dnsDelay);
+      linger();
       {
         std::lock_guard<std::mutex> g(mu);
         serversSeen = s;
@@ -78,13 +98,14 @@ struct Fakes {
       done("dns");
       return std::make_pair(dns, dnsErr);
     };
-    c.bandwidth = [this](const Context &) {
+    c.bandwidth = [this](const Context&) {
       std::this_thread::sleep_for(bandwidthDelay);
+      linger();
       done("bandwidth");
       return bandwidthErr ? BandwidthOutcome{nullptr, bandwidthErr}
                           : BandwidthOutcome{bandwidth, std::nullopt};
     };
-    c.upload = [this](const Context &ctx, HttpClient &client) {
+    c.upload = [this](const Context& ctx, HttpClient& client) {
       upStarted = Clock::now();
       upDeadline = ctx.deadline();
       upClient = &client;
@@ -113,9 +134,8 @@ TEST(Scan, EveryCheckSucceeds) {
   EXPECT_GT(r->Speed->Sampled.count(), 0);
   EXPECT_LE(r->Speed->Sampled, r->FinishedAt.mono - r->StartedAt.mono);
   EXPECT_LE(r->StartedAt.wall, r->FinishedAt.wall);
-  EXPECT_EQ(f.serversSeen,
-            f.servers);    // passed on unchanged, duplicates and all
-  EXPECT_EQ(f.clients, 1); // one client, shared by both legs
+  EXPECT_EQ(f.serversSeen, f.servers);  // passed on unchanged, duplicates and all
+  EXPECT_EQ(f.clients, 1);              // one client, shared by both legs
   EXPECT_EQ(f.downClient, f.upClient);
   ASSERT_EQ(f.finished.size(), 5u);
   EXPECT_EQ(f.finished.back(), "upload");
@@ -123,8 +143,7 @@ TEST(Scan, EveryCheckSucceeds) {
 
 TEST(Scan, Download503KeepsTheSpeedPartAndRunsTheUpload) {
   Fakes f;
-  f.down = {777,
-            core::Error{"HTTP 503"}}; // a rate beside an error does not count
+  f.down = {777, core::Error{"HTTP 503"}};  // a rate beside an error does not count
   const auto r = detail::scanWith(Context::background(), f.checks());
   ASSERT_TRUE(r->Speed);
   EXPECT_EQ(r->Speed->DownloadBPS, 0u);
@@ -148,51 +167,77 @@ TEST(Scan, BothLegsFailUploadLast) {
   EXPECT_EQ(r->Errors.back(), "speed upload: context deadline exceeded");
 }
 
-TEST(Scan, ErrorsFollowTheOrderTheTasksFailed) {
+TEST(Scan, ErrorsFollowTheOrderTheTasksFailedThenTheLegs) {
   struct Case {
-    Clock::duration downDelay, bandwidthDelay;
+    Clock::duration latencyDelay, bandwidthDelay;
     std::vector<std::string> want;
   } cases[] = {
-      {0ms,
-       300ms,
-       {"speed download: HTTP 500", "bandwidth: second snapshot: gone"}},
-      {300ms,
-       0ms,
-       {"bandwidth: second snapshot: gone", "speed download: HTTP 500"}},
+      {0ms, 300ms, {"latency: x", "bandwidth: second snapshot: gone", "speed download: HTTP 500"}},
+      {300ms, 0ms, {"bandwidth: second snapshot: gone", "latency: x", "speed download: HTTP 500"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     Fakes f;
     f.down = {0, core::Error{"HTTP 500"}};
+    f.latencyErr = core::Error{"x"};
     f.bandwidthErr = core::Error{"second snapshot: gone"};
-    f.downDelay = c.downDelay;
+    f.latencyDelay = c.latencyDelay;
     f.bandwidthDelay = c.bandwidthDelay;
-    EXPECT_EQ(detail::scanWith(Context::background(), f.checks())->Errors,
-              c.want);
+    EXPECT_EQ(detail::scanWith(Context::background(), f.checks())->Errors, c.want);
   }
-  // Errors from the latency and DNS checks would be labelled too.
-  Fakes f;
-  f.latencyErr = core::Error{"x"};
-  f.dnsErr = core::Error{"y"};
-  f.dnsDelay = 300ms;
-  EXPECT_EQ(detail::scanWith(Context::background(), f.checks())->Errors,
-            (std::vector<std::string>{"latency: x", "dns: y"}));
 }
 
-TEST(Scan, UploadWaitsForTheSlowestTaskAndGetsItsOwnWindow) {
+TEST(Scan, EveryCheckFailsAndEveryLabelIsRecordedInOrder) {
   Fakes f;
-  f.dnsDelay = 400ms; // a slow resolver look-up outlasts the download
-  const auto start = Clock::now();
-  const auto r = detail::scanWith(Context::background(), f.checks());
+  auto [ctx, cancel] = core::withCancel(Context::background());
+  cancel();
+  f.latencyErr = core::Error{"context canceled"};
+  f.dnsErr = core::Error{"context canceled"};
+  f.bandwidthErr = core::Error{"context canceled"};
+  f.down = {0, core::Error{"context canceled"}};
+  f.up = {0, core::Error{"context canceled"}};
+  const auto r = detail::scanWith(ctx, f.checks());
+  ASSERT_EQ(r->Errors.size(), 5u);
+  // The three checks end in any order; the legs follow them, one after the other.
+  std::vector<std::string> first(r->Errors.begin(), r->Errors.begin() + 3);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"bandwidth: context canceled", "dns: context canceled",
+                                             "latency: context canceled"}));
+  EXPECT_EQ(r->Errors[3], "speed download: context canceled");
+  EXPECT_EQ(r->Errors[4], "speed upload: context canceled");
+  ASSERT_TRUE(r->Speed);
+  EXPECT_EQ(r->Speed->DownloadBPS, 0u);
+  EXPECT_EQ(r->Speed->UploadBPS, 0u);
+  EXPECT_FALSE(r->Bandwidth);
+}
+
+TEST(Scan, DownloadStartsOnlyAfterTheThreeChecksEnded) {
+  Fakes f;
+  f.lingerForDownload = 200ms;
+  detail::scanWith(Context::background(), f.checks());
+  std::vector<std::string> before = f.endedBeforeDownload;
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(before, (std::vector<std::string>{"bandwidth", "dns", "latency"}));
   ASSERT_EQ(f.finished.size(), 5u);
-  EXPECT_EQ(f.finished[3], "dns");
+  EXPECT_EQ(f.finished[3], "download");
+  EXPECT_EQ(f.finished[4], "upload");
+}
+
+TEST(Scan, EachLegWaitsForWhatPrecedesItAndGetsItsOwnWindow) {
+  Fakes f;
+  f.dnsDelay = 400ms;   // a slow resolver look-up
+  f.downDelay = 300ms;  // and a download that takes its time
+  const auto start = Clock::now();
+  detail::scanWith(Context::background(), f.checks());
+  ASSERT_EQ(f.finished.size(), 5u);
+  EXPECT_EQ(f.finished[2], "dns");
+  EXPECT_EQ(f.finished[3], "download");
   EXPECT_EQ(f.finished[4], "upload");
   ASSERT_TRUE(f.downDeadline && f.upDeadline);
-  // The download's 90 s are counted from the run's start, the upload's from the
-  // DNS task's end.
-  EXPECT_LE(*f.downDeadline, start + 90s + 100ms);
+  // The download's 90 s are counted from the DNS task's end, the upload's from the download's.
+  EXPECT_GE(f.downStarted - start, 400ms);
+  EXPECT_GE(*f.downDeadline, f.downStarted + 90s - 1s);
   EXPECT_GE(*f.upDeadline, f.upStarted + 90s - 1s);
   EXPECT_GE(*f.upDeadline - *f.downDeadline, 300ms);
-  EXPECT_GE(f.upStarted - start, 400ms);
 }
 
 TEST(Scan, CallersDeadlineBoundsBothLegs) {
@@ -224,9 +269,8 @@ TEST(Wrap, LabelColonMessage) {
   Result r;
   r.AppendError(*w);
   r.AppendError(core::Error{"plain"});
-  EXPECT_EQ(r.Errors,
-            (std::vector<std::string>{"speed upload: HTTP 500", "plain"}));
+  EXPECT_EQ(r.Errors, (std::vector<std::string>{"speed upload: HTTP 500", "plain"}));
 }
 
-} // namespace
-} // namespace pelloran::network
+}  // namespace
+}  // namespace pelloran::network
