@@ -86,6 +86,10 @@ class CurlClient final : public HttpClient {
     curl_slist* headers = nullptr;
     for (const auto& [k, v] : req.headers)
       headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    // Left to itself libcurl offers a large body with "Expect: 100-continue" and holds it back
+    // until the server answers or a second has passed; many servers never answer, and that
+    // second would count against the upload's rate. An empty "Expect:" stops the header.
+    if (req.method == "POST") headers = curl_slist_append(headers, "Expect:");
     if (auto e = configure(req, headers, t, errbuf)) {
       curl_slist_free_all(headers);
       out.err = e;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -52,7 +53,12 @@ struct HttpRequestSeen {
   std::map<std::string, std::string> headers;  // keys lower-cased
   std::vector<std::string> headerOrder;        // keys lower-cased, as sent
   size_t bodyBytes = 0;
+  // From the end of the head to the first byte of the body (zero when they came together).
+  std::chrono::steady_clock::duration bodyWait{};
 };
+
+// Whether readRequest answers "Expect: 100-continue"; many servers never do.
+enum class Continue { Answer, Ignore };
 
 class ServerConn {
  public:
@@ -110,8 +116,10 @@ class ServerConn {
   SSL* ssl_;
 };
 
-// Reads the request head and, when told to, its body (answering an Expect: 100-continue first).
-inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody) {
+// Reads the request head and, when told to, its body (answering an Expect: 100-continue first
+// unless told not to).
+inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody,
+                        Continue expect = Continue::Answer) {
   std::string head;
   char buf[65536];
   std::string rest;
@@ -147,11 +155,15 @@ inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody) {
   size_t want = 0;
   if (auto it = req.headers.find("content-length"); it != req.headers.end())
     want = std::stoull(it->second);
-  if (req.headers.count("expect") && !c.write("HTTP/1.1 100 Continue\r\n\r\n")) return false;
+  if (expect == Continue::Answer && req.headers.count("expect") &&
+      !c.write("HTTP/1.1 100 Continue\r\n\r\n"))
+    return false;
+  const auto headEnded = std::chrono::steady_clock::now();
   req.bodyBytes = rest.size();
   while (req.bodyBytes < want) {
     const long n = c.read(buf, sizeof buf);
     if (n <= 0) return false;
+    if (req.bodyBytes == 0) req.bodyWait = std::chrono::steady_clock::now() - headEnded;
     req.bodyBytes += static_cast<size_t>(n);
   }
   return true;

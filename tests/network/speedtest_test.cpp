@@ -250,6 +250,23 @@ TEST(SpeedLegsLocal, UploadSendsThePayloadAndDrainsARefusal) {
   EXPECT_LT(pos("content-type"), pos("user-agent"));
 }
 
+TEST(SpeedLegsLocal, UploadNeverWaitsForAContinue) {
+  PELLORAN_REQUIRE_SEALED();
+  pt::HttpRequestSeen seen;
+  pt::HttpTestServer server([&](pt::ServerConn& c) {
+    if (!pt::readRequest(c, seen, true, pt::Continue::Ignore)) return;
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  auto client = newHttpClient();
+  const LegResult r = detail::measureUpload(Context::background(), *client, server.base());
+  EXPECT_FALSE(r.err) << r.err->message;
+  EXPECT_EQ(seen.bodyBytes, kTransferBytes);
+  EXPECT_EQ(seen.headers.count("expect"), 0u) << seen.headers["expect"];
+  // A client waiting for the interim answer sends the body only when its own wait (a second
+  // with libcurl) runs out; the bound is far from both that and a loopback's normal pace.
+  EXPECT_LT(seen.bodyWait, 900ms);
+}
+
 TEST(SpeedLegsLocal, UploadAnswerBreakingOffStillCounts) {
   PELLORAN_REQUIRE_SEALED();
   pt::HttpTestServer server([&](pt::ServerConn& c) {
