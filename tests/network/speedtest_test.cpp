@@ -253,13 +253,15 @@ TEST(SpeedLegsLocal, UploadSendsThePayloadAndDrainsARefusal) {
 TEST(SpeedLegsLocal, UploadNeverWaitsForAContinue) {
   PELLORAN_REQUIRE_SEALED();
   pt::HttpRequestSeen seen;
-  pt::HttpTestServer server([&](pt::ServerConn& c) {
-    if (!pt::readRequest(c, seen, true, pt::Continue::Ignore)) return;
-    c.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-  });
-  auto client = newHttpClient();
-  const LegResult r = detail::measureUpload(Context::background(), *client, server.base());
-  EXPECT_FALSE(r.err) << r.err->message;
+  {
+    pt::HttpTestServer server([&](pt::ServerConn& c) {
+      if (!pt::readRequest(c, seen, true, pt::Continue::Ignore)) return;
+      c.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    auto client = newHttpClient();
+    const LegResult r = detail::measureUpload(Context::background(), *client, server.base());
+    EXPECT_FALSE(r.err) << r.err->message;
+  }
   EXPECT_EQ(seen.bodyBytes, kTransferBytes);
   EXPECT_EQ(seen.headers.count("expect"), 0u) << seen.headers["expect"];
   // A client waiting for the interim answer sends the body only when its own wait (a second
