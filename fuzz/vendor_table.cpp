@@ -8,11 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const detail::VendorMap map = detail::parseVendorTable(table);
   for (const char* mac : {"00:11:32:12:34:56", "aa:bb:cc", "001132", "00-1A-2B-3C-4D-5E"})
     detail::lookup(map, mac);
-  // Every row's own prefix, as a look-up of it.
-  for (size_t at = 0; at + 8 <= table.size(); at = table.find('\n', at + 1)) {
-    if (at > 0) ++at;
-    if (at + 8 > table.size()) break;
-    detail::lookup(map, table.substr(at, 8));
+  // Every line's first eight bytes, as a look-up of that row's own prefix.
+  for (std::string_view rest = table; !rest.empty();) {
+    const auto [line, next] = pelloran::fuzz::firstLine(rest);
+    if (line.size() >= 8) detail::lookup(map, line.substr(0, 8));
+    rest = next;
   }
   return 0;
 }
