@@ -1,5 +1,5 @@
 # The two commands of the README. Each installs what is missing first.
-.PHONY: run test deps build test-default test-asan test-tsan test-windows
+.PHONY: run test deps build test-default test-asan test-tsan test-windows fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -44,3 +44,11 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# Every parser's libFuzzer harness (clang), each run for FUZZ_SECONDS from the saved seeds and
+# regression inputs; prints the executions per harness. Findings go to build/fuzz/fuzz-findings.
+FUZZ_SECONDS ?= 10
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)

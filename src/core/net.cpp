@@ -1,6 +1,7 @@
 #include "core/net.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -101,6 +102,25 @@ int waitSocket(NativeSock s, bool forWrite, int ms) {
 }
 #endif
 
+// Four decimal parts of 0..255 without leading zeros.
+bool isDottedDecimal(std::string_view s) {
+  int parts = 0;
+  for (size_t start = 0; start <= s.size(); ++parts) {
+    size_t dot = s.find('.', start);
+    if (dot == std::string_view::npos) dot = s.size();
+    const std::string_view p = s.substr(start, dot - start);
+    if (p.empty() || p.size() > 3 || (p.size() > 1 && p[0] == '0')) return false;
+    int v = 0;
+    for (char c : p) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    if (v > 255) return false;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
 int sliceUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
@@ -123,7 +143,26 @@ struct Resolved {
   Failure err;
 };
 
+// getaddrinfo also reads the old inet_aton forms as IPv4 addresses (0177.0.0.2, 127.2,
+// 0x7f.0.0.2), so 010.000.000.001 would reach 8.0.0.1. The program writes and reads addresses
+// in dotted decimal only; a text in another numeric form is neither an address nor a name
+// (no top-level domain is numeric).
+bool isOtherIPv4Form(std::string_view host) {
+  if (host.find(':') != std::string_view::npos) return false;
+  std::string_view last = host.substr(host.rfind('.') + 1);
+  const bool hex = last.size() > 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X');
+  if (hex) last.remove_prefix(2);
+  return !last.empty() && std::all_of(last.begin(), last.end(), [hex](char c) {
+    return (c >= '0' && c <= '9') || (hex && std::isxdigit(static_cast<unsigned char>(c)));
+  });
+}
+
 Resolved resolveNow(const std::string& host, int port, bool numericOnly) {
+  if (numericOnly ? !isNumericIP(host) : isOtherIPv4Form(host)) {
+    Resolved r;
+    r.err = Error{"lookup " + host + ": no such host"};
+    return r;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -234,7 +273,11 @@ bool isNumericIP(const std::string& host) {
   ensureStarted();
   in6_addr a6;
   in_addr a4;
-  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+  // inet_pton's IPv4 form differs between C libraries (leading zeros); the digits are checked
+  // here so every build accepts the same texts.
+  if (host.find(':') == std::string::npos)
+    return isDottedDecimal(host) && inet_pton(AF_INET, host.c_str(), &a4) == 1;
+  return inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
 std::string hostNameOf(const std::string& ipv4) {

@@ -83,6 +83,8 @@ BandwidthOutcome measureBandwidth(const core::Context& ctx, const SnapshotFn& sn
 std::vector<ProcessBW> rankProcesses(const Snapshot& first, const Snapshot& second);
 // Trimmed, lower-cased, without one ".exe" and then one ".app" ending.
 std::string normaliseExecutable(std::string_view exe);
+// Linux builds: the counters of one /proc/<pid>/io; false unless rchar and wchar are there.
+bool parseProcIo(std::string_view text, procIoCounters* io);
 }  // namespace detail
 
 }  // namespace pelloran::network

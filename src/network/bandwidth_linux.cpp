@@ -23,7 +23,9 @@ bool readFile(const std::string& path, std::string* out) {
   return true;
 }
 
-bool parseProcIo(std::string_view text, procIoCounters* io) {
+}  // namespace
+
+bool detail::parseProcIo(std::string_view text, procIoCounters* io) {
   bool sawRead = false, sawWrite = false;
   for (auto line : core::split(text, '\n')) {
     const auto f = core::fields(line);
@@ -46,8 +48,6 @@ bool parseProcIo(std::string_view text, procIoCounters* io) {
   return sawRead && sawWrite;
 }
 
-}  // namespace
-
 SnapshotResult snapshotIO() {
   SnapshotResult res;
   DIR* dir = ::opendir("/proc");
@@ -62,7 +62,7 @@ SnapshotResult snapshotIO() {
     std::string io, comm;
     processSnapshot p;
     // A process that ended or that we may not inspect is simply not in the snapshot.
-    if (!readFile(base + "/io", &io) || !parseProcIo(io, &p.io)) continue;
+    if (!readFile(base + "/io", &io) || !detail::parseProcIo(io, &p.io)) continue;
     if (!readFile(base + "/comm", &comm)) continue;
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     p.name = std::move(comm);

@@ -116,11 +116,16 @@ std::pair<double, core::Failure> timeOneDNSQuery(const Context& ctx, const std::
   const core::Received r = core::recvWithDeadline(query, d.socket, buf, sizeof buf, deadline);
   const auto elapsed = Clock::now() - start;
   if (r.err) return {0, r.err};
-  if (r.size < 2) return {0, core::Error{"DNS response too short"}};
-  const auto got = static_cast<std::uint16_t>((static_cast<unsigned char>(buf[0]) << 8) |
-                                              static_cast<unsigned char>(buf[1]));
-  if (got != id) return {0, core::Error{"DNS response ID mismatch"}};
+  if (auto e = checkDNSReply(id, std::string_view(buf, r.size))) return {0, e};
   return {toMS(elapsed), std::nullopt};
+}
+
+core::Failure checkDNSReply(std::uint16_t id, std::string_view reply) {
+  if (reply.size() < 2) return core::Error{"DNS response too short"};
+  const auto got = static_cast<std::uint16_t>((static_cast<unsigned char>(reply[0]) << 8) |
+                                              static_cast<unsigned char>(reply[1]));
+  if (got != id) return core::Error{"DNS response ID mismatch"};
+  return std::nullopt;
 }
 
 DNSCandidate benchmarkDNS(const Context& ctx, DNSCandidate candidate) {

@@ -49,6 +49,9 @@ DNSCandidate benchmarkDNS(const core::Context& ctx, DNSCandidate candidate);
 std::pair<double, core::Failure> timeOneDNSQuery(const core::Context& ctx,
                                                  const std::string& server,
                                                  const std::string& name);
+// What a reply must hold to count as an answer: at least two bytes, starting with the ID.
+// Nothing else of it is read.
+core::Failure checkDNSReply(std::uint16_t id, std::string_view reply);
 std::string buildDNSQuery(std::uint16_t id, std::string_view name);
 std::vector<std::string_view> splitLabels(std::string_view name);
 

@@ -3,8 +3,10 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <thread>
 
 #include "core/channel.h"
@@ -93,7 +95,11 @@ std::int64_t median(const std::vector<std::int64_t>& values) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   if (n % 2 == 1) return v[n / 2];
-  return (v[n / 2 - 1] + v[n / 2]) / 2;
+  // (a + b) / 2 truncated toward zero, without forming a + b: midpoint rounds toward its first
+  // argument, which is the smaller one for a sum at or above zero and the larger one below.
+  const std::int64_t a = v[n / 2 - 1], b = v[n / 2];
+  const std::int64_t down = std::midpoint(a, b);
+  return down < 0 ? std::midpoint(b, a) : down;
 }
 
 bool isIPv4(std::string_view s) {
@@ -113,6 +119,17 @@ core::CommandResult runHiddenForOutput(const Context& ctx, const std::string& na
 
 // ---- parsers ----
 
+namespace {
+
+// A reply slower than the probe's whole budget cannot have come back within it: such a time is
+// a garbled line, skipped like one that does not parse.
+constexpr std::int64_t kMaxRoundTripMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(kGatewayBudget).count();
+
+bool isRoundTripMs(std::int64_t ms) { return ms >= 0 && ms <= kMaxRoundTripMs; }
+
+}  // namespace
+
 std::string parseRouteOutputWindows(std::string_view text) {
   for (auto line : core::split(text, '\n')) {
     const auto f = core::fields(line);
@@ -129,7 +146,7 @@ PingResult parsePingOutputWindows(std::string_view text) {
   re2::StringPiece rest(text.data(), text.size());
   std::string digits;
   while (RE2::FindAndConsume(&rest, timePattern, &digits))
-    if (auto n = core::parseInt(digits)) times.push_back(*n);
+    if (auto n = core::parseInt(digits); n && isRoundTripMs(*n)) times.push_back(*n);
 
   PingResult r{median(times), 100};
   if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits))
@@ -170,9 +187,14 @@ PingResult parsePingOutputLinux(std::string_view text) {
   static const RE2 lossPattern(R"((\d+)(?:\.\d+)?% packet loss)");
   std::vector<std::int64_t> times;
   re2::StringPiece rest(text.data(), text.size());
-  double t = 0;
-  while (RE2::FindAndConsume(&rest, timePattern, &t))
+  re2::StringPiece number;
+  while (RE2::FindAndConsume(&rest, timePattern, &number)) {
+    // Judged while still a double: a huge time must never reach the integer conversion.
+    double t = 0;
+    const auto parsed = std::from_chars(number.data(), number.data() + number.size(), t);
+    if (parsed.ec != std::errc{} || !(t <= static_cast<double>(kMaxRoundTripMs))) continue;
     times.push_back(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(t))));
+  }
 
   PingResult r{median(times), 100};
   std::string digits;

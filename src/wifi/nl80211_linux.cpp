@@ -61,7 +61,11 @@ std::string bytes(nlattr* a) {
   return std::string(static_cast<const char*>(nla_data(a)), static_cast<std::size_t>(nla_len(a)));
 }
 
-std::int32_t dbmFromMbm(std::int32_t mbm) { return (mbm >= 0 ? mbm + 50 : mbm - 50) / 100; }
+// Rounded to the nearest dBm, computed wide so no value of the attribute can overflow.
+std::int32_t dbmFromMbm(std::int32_t mbm) {
+  const std::int64_t wide = mbm;
+  return static_cast<std::int32_t>((wide >= 0 ? wide + 50 : wide - 50) / 100);
+}
 
 dot11Ssid toDot11Ssid(const std::string& s) {
   dot11Ssid out;
@@ -89,8 +93,12 @@ std::optional<NlInterface> parseInterfaceMessage(nlmsghdr* msg) {
   if (!ifindex) return {};  // a wireless device without a network interface
   NlInterface out;
   out.ifindex = *ifindex;
-  if (tb[NL80211_ATTR_IFNAME] != nullptr) out.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
-  out.name = out.name.c_str();  // up to the terminator, if any
+  // Within the attribute, up to the terminator if there is one: the kernel's NUL is not
+  // guaranteed to be inside the message.
+  if (tb[NL80211_ATTR_IFNAME] != nullptr) {
+    out.name = bytes(tb[NL80211_ATTR_IFNAME]);
+    out.name.resize(std::strlen(out.name.c_str()));
+  }
   out.iftype = u32(tb[NL80211_ATTR_IFTYPE]).value_or(0);
   if (tb[NL80211_ATTR_SSID] != nullptr) out.ssid = bytes(tb[NL80211_ATTR_SSID]);
   return out;
@@ -203,7 +211,7 @@ WlanConnection toConnection(const NlInterface& iface, const NlBss& associated,
   return c;
 }
 
-wlanBssEntry toBssEntry(const NlBss& bss) {
+wlanBssEntry toBssEntry(const NlBss& bss, const std::optional<NlStation>& station) {
   wlanBssEntry e;
   e.dot11Ssid = toDot11Ssid(bss.ssid.value_or(""));
   e.dot11Bssid = bss.bssid;
@@ -213,6 +221,12 @@ wlanBssEntry toBssEntry(const NlBss& bss) {
   if (bss.signalMbm) {
     e.lRssi = dbmFromMbm(*bss.signalMbm);
     e.uLinkQuality = qualityFromDbm(e.lRssi);
+  } else if (bss.associated) {
+    // The capture takes the access point's entry over the connection, so an entry without a
+    // dBm value carries the connection's reading instead of a 0 dBm nobody measured.
+    const bool measured = station && station->mac == bss.bssid && station->signalDbm;
+    e.lRssi = measured ? *station->signalDbm : static_cast<std::int32_t>(signalQualityToRSSI(0));
+    e.uLinkQuality = measured ? qualityFromDbm(e.lRssi) : 0;
   }
   e.bInRegDomain = 1;
   e.usBeaconPeriod = bss.beaconInterval;
@@ -274,11 +288,7 @@ class Nl80211Wlan final : public WlanApi {
     const auto assoc =
         std::find_if(scan.begin(), scan.end(), [](const NlBss& b) { return b.associated; });
     if (iface->iftype != NL80211_IFTYPE_STATION || assoc == scan.end()) return kErrInvalidState;
-    std::vector<NlStation> stations;
-    std::optional<NlStation> ap;
-    if (source->stations(iface->ifindex, stations))
-      for (const auto& s : stations)
-        if (s.mac == assoc->bssid) ap = s;
+    const auto ap = stationOf(*source, iface->ifindex, assoc->bssid);
     const auto buf = encodeConnection(toConnection(*iface, *assoc, ap));
     const WlanResult rc = handOutInto(buf, data);
     if (rc == kWlanSuccess) *dataSize = static_cast<std::uint32_t>(buf.size());
@@ -295,7 +305,11 @@ class Nl80211Wlan final : public WlanApi {
     if (!source->scanResults(*ifindex, scan)) return kErrGenFailure;
     std::vector<wlanBssEntry> entries;
     entries.reserve(scan.size());
-    for (const auto& b : scan) entries.push_back(toBssEntry(b));
+    for (const auto& b : scan) {
+      std::optional<NlStation> ap;  // asked for only when the entry lacks a reading of its own
+      if (b.associated && !b.signalMbm) ap = stationOf(*source, *ifindex, b.bssid);
+      entries.push_back(toBssEntry(b, ap));
+    }
     return handOutInto(encodeBssList(entries), list);
   }
 
@@ -306,6 +320,16 @@ class Nl80211Wlan final : public WlanApi {
     std::lock_guard lock(mu_);
     const auto it = sessions_.find(handle);
     return it == sessions_.end() ? nullptr : it->second;
+  }
+
+  static std::optional<NlStation> stationOf(Nl80211Source& source, std::uint32_t ifindex,
+                                            const Dot11Mac& bssid) {
+    std::vector<NlStation> stations;
+    std::optional<NlStation> found;
+    if (source.stations(ifindex, stations))
+      for (const auto& s : stations)
+        if (s.mac == bssid) found = s;
+    return found;
   }
 
   static std::optional<NlInterface> findInterface(Nl80211Source& source, const WlanGuid& guid) {

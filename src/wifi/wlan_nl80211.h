@@ -61,7 +61,9 @@ bool isAssociatedStation(const NlInterface& iface, const std::vector<NlBss>& sca
 WlanInterfaceEntry toInterfaceEntry(const NlInterface& iface, bool connected);
 WlanConnection toConnection(const NlInterface& iface, const NlBss& associated,
                             const std::optional<NlStation>& station);
-wlanBssEntry toBssEntry(const NlBss& bss);
+// An associated entry without a dBm value of its own takes the station's (the access point's
+// entry, when it matches).
+wlanBssEntry toBssEntry(const NlBss& bss, const std::optional<NlStation>& station = {});
 
 // ---- the kernel conversation ----
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/listeners.h"
 #include "support/sandbox.h"
 
@@ -76,6 +78,46 @@ TEST(Udp, ReceiveEndsAtItsDeadline) {
 }
 
 TEST(Udp, RejectsHostNames) { EXPECT_TRUE(udpConnect("localhost", 53).err); }
+
+// The C library's resolver also reads octal, hexadecimal and shortened forms as IPv4 addresses
+// (010.000.000.001 would be 8.0.0.1); only dotted decimal is an address here.
+TEST(NumericAddresses, DottedDecimalOnly) {
+  struct Case {
+    const char* text;
+    bool numeric;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"127.0.0.1", true},
+           {"0.0.0.0", true},
+           {"255.255.255.255", true},
+           {"::1", true},
+           {"0177.0.0.2", false},
+           {"127.2", false},
+           {"0x7f.0.0.2", false},
+           {"010.000.000.001", false},
+           {"127.0.0.01", false},
+           {"2130706434", false},
+           {"256.0.0.1", false},
+           {"1.2.3.4.", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(isNumericIP(c.text), c.numeric) << c.text;
+    if (!c.numeric) {
+      EXPECT_TRUE(udpConnect(c.text, 53).err) << c.text;
+    }
+  }
+  EXPECT_FALSE(udpConnect("127.0.0.1", 53).err);
+}
+
+TEST(TcpConnect, OtherNumericFormsAreNotNames) {
+  PELLORAN_REQUIRE_SEALED();
+  Listener l = Listener::open("127.0.0.1", 0);
+  for (const char* text : {"0177.0.0.1", "127.1", "0x7f.0.0.1", "0x7f000001", "2130706433"}) {
+    const auto d = tcpConnect(Context::background(), text, l.port(), 1s);
+    ASSERT_TRUE(d.err) << text;
+    EXPECT_NE(d.err->message.find("no such host"), std::string::npos) << d.err->message;
+  }
+}
 
 }  // namespace
 }  // namespace pelloran::core

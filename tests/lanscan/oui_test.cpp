@@ -210,6 +210,29 @@ TEST(TrimUnicodeSpace, BothEnds) {
   EXPECT_EQ(trimUnicodeSpace("\xc2\xa0"), "");
 }
 
+// Only a well-formed sequence can be white space: each of these would decode to a space
+// character if the decoder were lax, and must be kept as it is, at either end.
+TEST(TrimUnicodeSpace, InvalidSequencesAreNotSpace) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"overlong U+0020", "\xc0\xa0"},
+      {"overlong U+00A0", "\xe0\x82\xa0"},
+      {"overlong U+3000", "\xf0\x83\x80\x80"},
+      {"surrogate", "\xed\xa0\x80"},
+      {"past U+10FFFF, low bits of U+2000", "\xf4\x92\x80\x80"},
+      {"lead byte past F4", "\xf7\x80\x80\xa0"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    EXPECT_EQ(detail::trimUnicodeSpace(bytes + "x"), bytes + "x") << name;
+    EXPECT_EQ(detail::trimUnicodeSpace("x" + bytes), "x" + bytes) << name;
+  }
+  EXPECT_EQ(Vendor("\xc0\xa0"
+                   "00:1a:2b:3c:4d:5e"),
+            "");
+  EXPECT_NE(Vendor("\xc2\xa0"
+                   "00:1a:2b:3c:4d:5e"),
+            "");  // a real no-break space is trimmed
+}
+
 // ---- the embedded table ----
 
 TEST(EmbeddedTable, HasTheGeneratedFormat) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -116,6 +117,9 @@ TEST(PingParser, WindowsRepliesAndSummary) {
            stats + crlf({"    Packets: Sent = 2, Received = 2, Lost = 0 (0% loss),"}),
        {7, 0}},
       {"nothing printed", "", {0, 100}},
+      {"times longer than the whole probe are skipped",
+       "time=4232348421919393817ms time=7442323484219393817ms time=3001ms time=3000ms",
+       {3000, 100}},
   };
   for (const auto& c : cases) {
     const PingResult got = parsePingOutputWindows(c.text);
@@ -155,6 +159,14 @@ TEST(PingParser, LinuxIputilsOutput) {
        {1, 66}},
       {"stopped before the summary", head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=4.2 ms\n",
        {5, 100}},
+      {"a time past any integer is skipped",
+       head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=388888888888888888800 ms\n"
+              "64 bytes from 10.77.0.1: icmp_seq=2 ttl=64 time=2.5 ms\n",
+       {3, 100}},
+      {"times longer than the whole probe are skipped",
+       "time=5000000000000000000 ms time=5000000000000000000 ms time=3000.1 ms time=2999.2 ms "
+       "time=" + std::string(400, '9') + " ms",
+       {3000, 100}},
   };
   for (const auto& c : cases) {
     const PingResult got = parsePingOutputLinux(c.text);
@@ -208,6 +220,12 @@ TEST(Median, IntegerMedianOfACopy) {
   };
   const Case cases[] = {
       {{}, 0}, {{7}, 7}, {{5, 1, 3}, 3}, {{1, 2}, 1}, {{4, 2}, 3}, {{-3, -2}, -2}, {{9, 1, 8, 2}, 5},
+      {{-1, 2}, 0}, {{-3, 0}, -1},
+      // The middle pair's sum would overflow.
+      {{INT64_MAX, INT64_MAX - 2}, INT64_MAX - 1},
+      {{4232348421919393817, 7442323484219393817}, 5837335953069393817},
+      {{INT64_MIN, INT64_MIN + 1}, INT64_MIN + 1},
+      {{INT64_MIN, INT64_MAX}, 0},
   };
   for (const auto& c : cases) {
     const auto copy = c.in;

@@ -135,6 +135,38 @@ TEST(Nl80211Parse, Interface) {
   EXPECT_FALSE(parseInterfaceMessage(nullptr));
 }
 
+// Raw replies as a kernel or a hostile peer could send them: the name is read within its
+// attribute, whether or not a terminator follows. Each buffer is exactly the message.
+TEST(Nl80211Parse, InterfaceNameBoundedByItsAttribute) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> payload;  // after the 16-byte netlink header
+    std::string want;
+  };
+  const std::vector<std::uint8_t> genlAndIfindex = {1, 0, 0, 0, 8, 0, 3, 0, 3, 0, 0, 0};
+  const auto with = [&](std::vector<std::uint8_t> tail) {
+    auto p = genlAndIfindex;
+    p.insert(p.end(), tail.begin(), tail.end());
+    return p;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"empty name attribute ends the message", with({4, 0, 4, 0}), ""},
+           {"no terminator", with({9, 0, 4, 0, 'w', 'l', 'a', 'n', '0', 0, 0, 0}), "wlan0"},
+           {"terminator inside", with({9, 0, 4, 0, 'a', 'b', 0, 'c', 'd', 0, 0, 0}), "ab"},
+           {"terminated", with({10, 0, 4, 0, 'w', 'l', 'p', '2', 's', 0, 0, 0}), "wlp2s"},
+       }) {
+    std::vector<std::uint8_t> buf(NLMSG_HDRLEN);
+    buf.insert(buf.end(), c.payload.begin(), c.payload.end());
+    auto* hdr = reinterpret_cast<nlmsghdr*>(buf.data());
+    hdr->nlmsg_len = static_cast<std::uint32_t>(buf.size());
+    hdr->nlmsg_type = kFamily;
+    const auto got = parseInterfaceMessage(hdr);
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(got->ifindex, 3u) << c.name;
+    EXPECT_EQ(got->name, c.want) << c.name;
+  }
+}
+
 TEST(Nl80211Parse, ScanResult) {
   const auto b = parseBssMessage(
       bssMsg({.offsetKHz = 500, .status = NL80211_BSS_STATUS_ASSOCIATED})->hdr());
@@ -241,6 +273,25 @@ TEST(Nl80211Map, BssEntry) {
   const auto shortened = toBssEntry(*parseBssMessage(bssMsg({.ies = elements(longName)})->hdr()));
   EXPECT_EQ(shortened.dot11Ssid.uSSIDLength, 32u);
   EXPECT_EQ(toBssEntry(*parseBssMessage(bssMsg({.mbm = -5449})->hdr())).lRssi, -54);
+}
+
+TEST(Nl80211Map, ExtremeSignalsRoundWithoutOverflow) {
+  struct Case {
+    std::int32_t mbm;
+    std::int32_t dBm;
+    std::uint32_t quality;
+  };
+  for (const auto& c : std::vector<Case>{
+           {INT32_MAX, 21474836, 100},
+           {INT32_MIN, -21474836, 0},
+           {static_cast<std::int32_t>(0x8000002Cu), -21474836, 0},
+           {-50, -1, 100},
+           {49, 0, 100},
+       }) {
+    const auto e = toBssEntry(*parseBssMessage(bssMsg({.mbm = c.mbm})->hdr()));
+    EXPECT_EQ(e.lRssi, c.dBm) << c.mbm;
+    EXPECT_EQ(e.uLinkQuality, c.quality) << c.mbm;
+  }
 }
 
 TEST(Nl80211Map, ConnectionPrefersTheStationsView) {
@@ -369,6 +420,30 @@ TEST(Nl80211Capture, ReadsTheAssociatedOfTwoInterfaces) {
   EXPECT_TRUE(s.Connected);
   EXPECT_EQ(s.BSSID, "64:66:b3:01:02:03");
   EXPECT_EQ(s.Channel, 36);
+}
+
+// A driver may leave the scan entry without a dBm value (only an unspecified-unit signal);
+// the reading then comes from the station, never a made-up 0 dBm.
+TEST(Nl80211Capture, EntryWithoutDbmKeepsTheStationsReading) {
+  struct Case {
+    const char* name;
+    std::optional<std::int8_t> stationSignal;
+    std::int64_t want;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"station measured", -67, -67},
+           {"station without a signal", std::nullopt, -100},
+       }) {
+    const Sample s = captureFrom([&] {
+      auto k = laptop();
+      k->scans[3][1] = bssMsg({.mbm = {}, .status = NL80211_BSS_STATUS_ASSOCIATED});
+      k->stas[3][0] = stationMsg({.signal = c.stationSignal});
+      return k;
+    });
+    EXPECT_TRUE(s.Connected) << c.name;
+    EXPECT_EQ(s.RSSIdBm, c.want) << c.name;
+    EXPECT_EQ(s.Channel, 36) << c.name;
+  }
 }
 
 TEST(Nl80211Capture, MissingStationStillGivesTheScanValues) {

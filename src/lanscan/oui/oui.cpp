@@ -21,7 +21,8 @@ bool isUnicodeSpace(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes s as exactly one UTF-8 sequence; nullopt when it is not one.
+// Decodes s as exactly one well-formed UTF-8 sequence; nullopt when it is not one. Overlong
+// forms, surrogates and values past U+10FFFF are not characters, so never white space either.
 std::optional<char32_t> decode(std::string_view s) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   if (s.empty()) return std::nullopt;
@@ -39,6 +40,8 @@ std::optional<char32_t> decode(std::string_view s) {
     if ((b(i) & 0xC0) != 0x80) return std::nullopt;
     c = (c << 6) | (b(i) & 0x3F);
   }
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kShortest[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
   return c;
 }
 

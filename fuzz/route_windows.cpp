@@ -1,0 +1,10 @@
+// `route print 0.0.0.0` output: the gateway found is always an address.
+#include "harness.h"
+#include "wifi/gateway.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pelloran;
+  const std::string gw = wifi::parseRouteOutputWindows(fuzz::asText(data, size));
+  fuzz::require(gw.empty() || wifi::isIPv4(gw));
+  return 0;
+}
