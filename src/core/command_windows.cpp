@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "core/command.h"
 #include "core/win_text.h"
 
@@ -34,6 +37,36 @@ bool drainPipe(HANDLE pipe, std::string& out) {
     out.append(buf, got);
   }
 }
+
+// The attribute list that lets a child inherit the named handles and nothing else: without it
+// every inheritable handle of the program (other threads' pipes, sockets) would leak into it.
+class InheritOnly {
+ public:
+  explicit InheritOnly(std::initializer_list<HANDLE> handles) : handles_(handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buf_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~InheritOnly() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // must outlive the list, which points into it
+  std::vector<unsigned char> buf_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
 
 std::wstring resolveProgram(const std::string& program) {
   // A bare name runs from the system directory only, so a same-named program planted in the
@@ -89,27 +122,37 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
   SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
   nul.h = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                       OPEN_EXISTING, 0, nullptr);
+  if (nul.h == INVALID_HANDLE_VALUE) {
+    res.err = winError("open NUL", GetLastError());
+    return res;
+  }
 
   const std::wstring app = resolveProgram(program);
   std::string cmdline = quoteWindowsArg(program);
   for (const auto& a : args) cmdline += " " + quoteWindowsArg(a);
   std::wstring wcmd = widen(cmdline);
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nul.h;
-  si.hStdOutput = writeEnd.h;
-  si.hStdError = options.mergeStderr ? writeEnd.h : nul.h;
-  DWORD flags = 0;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = nul.h;
+  si.StartupInfo.hStdOutput = writeEnd.h;
+  si.StartupInfo.hStdError = options.mergeStderr ? writeEnd.h : nul.h;
+  DWORD flags = EXTENDED_STARTUPINFO_PRESENT;
   if (options.hideWindow) {
-    si.dwFlags |= STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
+    si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
     flags |= CREATE_NO_WINDOW;
   }
+  InheritOnly inherit({nul.h, writeEnd.h});
+  if (!inherit.list()) {
+    res.err = winError("handle list", GetLastError());
+    return res;
+  }
+  si.lpAttributeList = inherit.list();
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(app.c_str(), wcmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &si, &pi)) {
+                      &si.StartupInfo, &pi)) {
     res.err = winError("start " + program, GetLastError());
     return res;
   }

@@ -37,5 +37,10 @@ int main(int argc, char** argv) {
     std::fputs("never\n", stdout);
     return 0;
   }
+  if (mode == "hold" && argc > 2) {  // tells the test it runs, then outlives it
+    if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    return 0;
+  }
   return 2;
 }

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "core/command.h"
+#include "core/net.h"
+#include "core/text.h"
+#include "support/listeners.h"
+#include "support/sandbox.h"
 
 namespace pelloran::core {
 namespace {
@@ -83,6 +89,42 @@ TEST(RunCommandWindows, BareNameIgnoresTheWorkingDirectory) {
   std::filesystem::remove(planted);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.output, "");
+}
+
+TEST(RunCommandWindows, ChildInheritsNoSocket) {
+  PELLORAN_REQUIRE_SEALED();
+  // Winsock makes sockets inheritable by default: this listener stands for any the program holds.
+  std::optional<testing::Listener> listener = testing::Listener::open("127.0.0.1", 0);
+  const int port = listener->port();
+  const auto started = std::filesystem::temp_directory_path() /
+                       ("pelloran-child-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::remove(started);
+  auto [ctx, cancel] = withCancel(Context::background());
+  std::thread run([&, ctx = ctx] { runCommand(ctx, child(), {"hold", started.string()}); });
+  for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(std::filesystem::exists(started)) << "the child did not start";
+
+  listener.reset();  // closed while the child lives: nobody may accept on it any more
+  const Dialed d = tcpConnect(Context::background(), "127.0.0.1", port, 2s);
+  cancel();
+  run.join();
+  std::filesystem::remove(started);
+  ASSERT_TRUE(d.err) << "a connection was accepted on the closed socket";
+  EXPECT_TRUE(contains(d.err->message, "connection refused")) << d.err->message;
+}
+
+TEST(Sockets, AreNotInheritable) {
+  PELLORAN_REQUIRE_SEALED();
+  testing::Listener listener = testing::Listener::open("127.0.0.1", 0);
+  const Dialed tcp = tcpConnect(Context::background(), "127.0.0.1", listener.port(), 2s);
+  const Dialed udp = udpConnect("127.0.0.1", 53);
+  for (const Dialed* d : {&tcp, &udp}) {
+    ASSERT_FALSE(d->err) << d->err->message;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(d->socket.native()), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+  }
 }
 
 }  // namespace
