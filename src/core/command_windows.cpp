@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 #include "core/command.h"
@@ -68,13 +69,29 @@ class InheritOnly {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// System commands write to a pipe in the code page of their console, which is the OEM one
+// (437, 850, 866, ...): a child started without a window gets a console of its own, and a GUI
+// program has none to share. Adapter names and other text reach us as UTF-8.
+std::string fromConsole(const std::string& bytes) {
+  return decodeCodePage(bytes, CP_OEMCP);
+}
+
 std::wstring resolveProgram(const std::string& program) {
   // A bare name runs from the system directory only, so a same-named program planted in the
   // working directory or on PATH cannot run instead.
   if (program.find_first_of("\\/:") != std::string::npos) return widen(program);
-  std::wstring path = systemDirectory() + widen(program);
+  std::wstring path = commandDirectory() + widen(program);
   if (program.size() < 4 || program.compare(program.size() - 4, 4, ".exe") != 0) path += L".exe";
   return path;
+}
+
+struct CommandDirectory {
+  std::mutex mu;
+  std::wstring dir;  // empty: the system directory
+};
+CommandDirectory& commandDirectoryOverride() {
+  static CommandDirectory d;
+  return d;
 }
 
 }  // namespace
@@ -103,6 +120,34 @@ std::wstring systemDirectory() {
   std::wstring dir = (n > 0 && n < MAX_PATH) ? std::wstring(buf, n) : L"C:\\Windows\\System32";
   if (dir.back() != L'\\') dir += L'\\';
   return dir;
+}
+
+std::string decodeCodePage(std::string_view bytes, unsigned codePage) {
+  bool ascii = true;
+  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(bytes);
+  const int len = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), len, nullptr, 0);
+  if (n <= 0) return std::string(bytes);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), len, w.data(), n);
+  return narrow(w);
+}
+
+std::wstring commandDirectory() {
+  auto& o = commandDirectoryOverride();
+  {
+    std::lock_guard<std::mutex> lock(o.mu);
+    if (!o.dir.empty()) return o.dir;
+  }
+  return systemDirectory();
+}
+
+void setCommandDirectoryForTesting(const std::wstring& dir) {
+  auto& o = commandDirectoryOverride();
+  std::lock_guard<std::mutex> lock(o.mu);
+  o.dir = dir;
+  if (!o.dir.empty() && o.dir.back() != L'\\') o.dir += L'\\';
 }
 
 CommandResult runCommand(const Context& ctx, const std::string& program,
@@ -167,11 +212,13 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
       TerminateProcess(process.h, 1);
       WaitForSingleObject(process.h, 1000);
       drainPipe(readEnd.h, res.output);
+      res.output = fromConsole(res.output);
       res.err = e;
       return res;
     }
   }
   drainPipe(readEnd.h, res.output);
+  res.output = fromConsole(res.output);
   DWORD code = 0;
   GetExitCodeProcess(process.h, &code);
   if (code != 0) res.err = Error{"exit status " + std::to_string(code)};

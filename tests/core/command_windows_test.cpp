@@ -11,6 +11,7 @@
 #include "core/command.h"
 #include "core/net.h"
 #include "core/text.h"
+#include "core/win_text.h"
 #include "support/listeners.h"
 #include "support/sandbox.h"
 
@@ -34,6 +35,46 @@ TEST(RunCommandWindows, ArgumentsArriveExactlyAsGiven) {
   EXPECT_FALSE(r.err);
   EXPECT_EQ(r.output,
             "[plain]\n[two words]\n[]\n[say \"hi\"]\n[C:\\my dir\\]\n[a\\\"b]\n[100%]\n[&|<>^]\n");
+}
+
+TEST(RunCommandWindows, ArgumentsReachTheChildAsUtf16) {
+  const auto r = runCommand(Context::background(), child(),
+                            {"wargs", "Conexi\xC3\xB3n de red", "\xD0\xA1\xD0\xB5\xD1\x82\xD1\x8C",
+                             "caf\xC3\xA9 \"\xE2\x80\x99\"", "\xF0\x9F\x93\xB6"});
+  EXPECT_FALSE(r.err);
+  EXPECT_EQ(r.output,
+            "[Conexi\\u00F3n de red]\n[\\u0421\\u0435\\u0442\\u044C]\n[caf\\u00E9 \"\\u2019\"]\n"
+            "[\\uD83D\\uDCF6]\n");
+}
+
+TEST(RunCommandWindows, OutputIsDecodedFromTheOemCodePage) {
+  // What the machine's OEM code page can hold (437 and 850 have these; 866 has neither).
+  const char* text = GetOEMCP() == 866 ? "\xD0\x91\xD0\xB5\xD1\x81\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB2"
+                                         "\xD0\xBE\xD0\xB4\xD0\xBD\xD0\xB0\xD1\x8F"
+                                       : "Conexi\xC3\xB3n de red inal\xC3\xA1mbrica";
+  const auto r = runCommand(Context::background(), child(), {"oem", text});
+  EXPECT_FALSE(r.err);
+  EXPECT_EQ(r.output, text);
+}
+
+TEST(DecodeCodePage, OemCodePagesToUtf8) {
+  struct Case {
+    unsigned codePage;
+    std::string bytes, want;
+  };
+  const Case cases[] = {
+      {437, "Conexi\xA2n de red inal\xA0mbrica", "Conexi\xC3\xB3n de red inal\xC3\xA1mbrica"},
+      {850, "Conexi\xA2n de red inal\xA0mbrica", "Conexi\xC3\xB3n de red inal\xC3\xA1mbrica"},
+      {850, "R\x82seau sans fil", "R\xC3\xA9seau sans fil"},
+      {866, "\x81\xA5\xE1\xAF\xE0\xAE\xA2\xAE\xA4\xAD\xA0\xEF \xE1\xA5\xE2\xEC",
+       "\xD0\x91\xD0\xB5\xD1\x81\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xBD\xD0\xB0"
+       "\xD1\x8F "
+       "\xD1\x81\xD0\xB5\xD1\x82\xD1\x8C"},
+      {866, "Bob's Wi-Fi\r\n", "Bob's Wi-Fi\r\n"},
+      {437, "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeCodePage(c.bytes, c.codePage), c.want) << c.codePage << " " << c.want;
 }
 
 TEST(RunCommandWindows, MergesStderrInWriteOrderOnlyWhenAsked) {
