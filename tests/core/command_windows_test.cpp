@@ -144,13 +144,16 @@ TEST(RunCommandWindows, ChildInheritsNoSocket) {
   std::thread run([&, ctx = ctx] { runCommand(ctx, child(), {"hold", started.string()}); });
   for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
     std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(std::filesystem::exists(started)) << "the child did not start";
-
-  listener.reset();  // closed while the child lives: nobody may accept on it any more
-  const Dialed d = tcpConnect(Context::background(), "127.0.0.1", port, 2s);
+  const bool childRuns = std::filesystem::exists(started);
+  Dialed d;
+  if (childRuns) {
+    listener.reset();  // closed while the child lives: nobody may accept on it any more
+    d = tcpConnect(Context::background(), "127.0.0.1", port, 2s);
+  }
   cancel();
   run.join();
   std::filesystem::remove(started);
+  ASSERT_TRUE(childRuns) << "the child did not start";
   ASSERT_TRUE(d.err) << "a connection was accepted on the closed socket";
   EXPECT_TRUE(contains(d.err->message, "connection refused")) << d.err->message;
 }
