@@ -18,12 +18,15 @@ struct CommandOptions {
 };
 
 struct CommandResult {
-  std::string output;  // bytes captured, also when the run failed
-  Failure err;         // start failure, non-zero exit, or the context ending first
+  // What the command printed, also when the run failed. On Windows it is decoded into UTF-8
+  // from the console's OEM code page, in which system commands write to a pipe.
+  std::string output;
+  Failure err;  // start failure, non-zero exit, or the context ending first
 };
 
 // Starts `program` with `args` and waits for it. On Windows a bare program name is taken from
-// the system directory (never the working directory); on Linux it is looked up on PATH.
+// the system directory (never the working directory), the arguments go as UTF-16 and the child
+// inherits no handle but its own standard ones; on Linux the name is looked up on PATH.
 // A context that already ended starts nothing. When the context ends first, the process is
 // killed and what it printed so far comes back with the context's error.
 CommandResult runCommand(const Context& ctx, const std::string& program,

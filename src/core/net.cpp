@@ -46,6 +46,12 @@ void ensureStarted() {
   }();
   (void)started;
 }
+// Not inheritable: a child process must never keep one of our sockets open. Overlapped, as
+// socket() would make it.
+NativeSock openSocket(int family, int type, int protocol) {
+  return WSASocketW(family, type, protocol, nullptr, 0,
+                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
 bool setNonBlocking(NativeSock s) {
   u_long on = 1;
   return ioctlsocket(s, FIONBIO, &on) == 0;
@@ -84,6 +90,9 @@ constexpr int kInProgress = EINPROGRESS;
 int lastError() { return errno; }
 void closeNative(NativeSock s) { ::close(s); }
 void ensureStarted() {}
+NativeSock openSocket(int family, int type, int protocol) {
+  return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
 bool setNonBlocking(NativeSock s) {
   const int fl = fcntl(s, F_GETFL, 0);
   return fl >= 0 && fcntl(s, F_SETFL, fl | O_NONBLOCK) == 0;
@@ -219,7 +228,7 @@ Resolved resolveBounded(const Context& ctx, const std::string& host, int port,
 Dialed connectOne(const Context& ctx, const sockaddr_storage& addr, socklen_t len,
                   Clock::time_point deadline) {
   Dialed d;
-  Socket sock(fromNative(::socket(addr.ss_family, SOCK_STREAM, IPPROTO_TCP)));
+  Socket sock(fromNative(openSocket(addr.ss_family, SOCK_STREAM, IPPROTO_TCP)));
   if (!sock.valid() || !setNonBlocking(toNative(sock.native()))) {
     d.err = Error{errorText(lastError())};
     return d;
@@ -325,7 +334,7 @@ Dialed udpConnect(const std::string& ip, int port) {
     return d;
   }
   const auto& addr = r.addrs.front();
-  Socket sock(fromNative(::socket(addr.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
+  Socket sock(fromNative(openSocket(addr.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
   if (!sock.valid() || !setNonBlocking(toNative(sock.native())) ||
       ::connect(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&addr),
                 r.lens.front()) != 0) {

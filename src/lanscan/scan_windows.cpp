@@ -16,11 +16,11 @@ namespace pelloran::lanscan {
 std::vector<Device> readARPTableWindows(const core::Context& ctx) {
   // By its full path, so an arp.exe in the working directory cannot run instead. Started with
   // the default window settings, not hidden.
-  const std::string arp = core::narrow(core::systemDirectory()) + "arp.exe";
+  const std::string arp = core::narrow(core::commandDirectory()) + "arp.exe";
   const core::CommandResult r =
       core::runCommand(ctx, arp, {"-a"}, {.mergeStderr = false, .hideWindow = false});
   if (r.err) return {};
-  // Bytes as printed: everything the entry pattern needs is ASCII in every code page.
+  // Decoded from the console code page; everything the entry pattern needs is ASCII.
   return parseARPOutputWindows(r.output);
 }
 

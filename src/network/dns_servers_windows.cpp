@@ -5,7 +5,7 @@
 namespace pelloran::network {
 
 std::string systemProgramPath(const std::string& name) {
-  const std::string system = core::narrow(core::systemDirectory());
+  const std::string system = core::narrow(core::commandDirectory());
   if (name == "powershell") return system + "WindowsPowerShell\\v1.0\\powershell.exe";
   return system + name + ".exe";
 }

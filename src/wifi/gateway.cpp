@@ -139,6 +139,29 @@ std::string parseRouteOutputWindows(std::string_view text) {
   return {};
 }
 
+namespace {
+
+// Loss from the echo result lines: the non-empty lines after the first non-empty one (the
+// header) up to the first empty line; a line without a reply time is a lost echo.
+std::int64_t lossFromEchoLines(std::string_view text, const RE2& timePattern) {
+  bool afterHeader = false;
+  std::int64_t echoes = 0, answered = 0;
+  for (auto line : core::split(text, '\n')) {
+    line = core::trim(line);
+    if (!afterHeader) {
+      afterHeader = !line.empty();
+      continue;
+    }
+    if (line.empty()) break;
+    ++echoes;
+    if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), timePattern)) ++answered;
+  }
+  if (echoes == 0) return 100;
+  return (echoes - answered) * 100 / echoes;
+}
+
+}  // namespace
+
 PingResult parsePingOutputWindows(std::string_view text) {
   static const RE2 timePattern(R"(time[=<](\d+)ms)");
   static const RE2 lossPattern(R"(\((\d+)%\s+loss\))");
@@ -149,8 +172,12 @@ PingResult parsePingOutputWindows(std::string_view text) {
     if (auto n = core::parseInt(digits); n && isRoundTripMs(*n)) times.push_back(*n);
 
   PingResult r{median(times), 100};
-  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits))
+  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits)) {
     if (auto n = core::parseInt(digits)) r.lossPct = *n;
+  } else {
+    // No summary: ping was stopped by the budget, which is shorter than its five echoes take.
+    r.lossPct = lossFromEchoLines(text, timePattern);
+  }
   return r;
 }
 

@@ -54,6 +54,8 @@ PingResult pingHost(const core::Context& ctx, const std::string& ip);
 
 // ---- parsers of command and kernel output (pure; compiled and tested on every platform) ----
 std::string parseRouteOutputWindows(std::string_view text);
+// The median of the reply times; the loss from the summary line, or, when ping was stopped before
+// it, from the echo lines that arrived.
 PingResult parsePingOutputWindows(std::string_view text);
 // /proc/net/route: the gateway of the lowest-metric default route that is up.
 std::string parseProcNetRoute(std::string_view text);

@@ -2,12 +2,29 @@
 // how it exits are chosen by its arguments.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+namespace {
+
+// The arguments as the child received them in UTF-16.
+std::vector<std::wstring> wideArgs() {
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::wstring> out(w, w + n);
+  LocalFree(w);
+  return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Exact bytes: no CRLF translation.
@@ -16,6 +33,28 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "args") {  // each argument as received, one per line
     for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
+    return 0;
+  }
+  if (mode == "wargs") {  // each argument as received, non-ASCII as \uXXXX code units
+    const auto args = wideArgs();
+    for (size_t i = 2; i < args.size(); ++i) {
+      std::string line = "[";
+      for (wchar_t c : args[i]) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned>(c));
+        line += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(esc);
+      }
+      std::printf("%s]\n", line.c_str());
+    }
+    return 0;
+  }
+  if (mode == "oem" && argc > 2) {  // its argument in the OEM code page, as system commands write
+    const std::wstring text = wideArgs()[2];
+    const int len = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, text.data(), len, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, text.data(), len, bytes.data(), n, nullptr, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return 0;
   }
   if (mode == "mixed") {
@@ -35,6 +74,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(30));
     std::fputs("never\n", stdout);
+    return 0;
+  }
+  if (mode == "hold" && argc > 2) {  // tells the test it runs, then outlives it
+    if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
     return 0;
   }
   return 2;

@@ -98,7 +98,7 @@ TEST(PingParser, WindowsRepliesAndSummary) {
        head +
            crlf({"Reply from 192.168.1.1: bytes=32 time<1ms TTL=64",
                  "Reply from 192.168.1.1: bytes=32 time=2ms TTL=64"}),
-       {1, 100}},
+       {1, 0}},
       {"all timed out",
        head + crlf({"Request timed out.", "Request timed out.", "Request timed out.",
                     "Request timed out.", "Request timed out."}) +
@@ -120,6 +120,53 @@ TEST(PingParser, WindowsRepliesAndSummary) {
       {"times longer than the whole probe are skipped",
        "time=4232348421919393817ms time=7442323484219393817ms time=3001ms time=3000ms",
        {3000, 100}},
+  };
+  for (const auto& c : cases) {
+    const PingResult got = parsePingOutputWindows(c.text);
+    EXPECT_EQ(got.ms, c.want.ms) << c.name;
+    EXPECT_EQ(got.lossPct, c.want.lossPct) << c.name;
+  }
+}
+
+// Five echoes take about four seconds, longer than the probe's budget, so ping is usually stopped
+// before its summary: the loss then comes from the echo lines that did arrive.
+TEST(PingParser, WindowsCutOffBeforeTheSummary) {
+  const std::string head = crlf({"", "Pinging 192.168.1.1 with 32 bytes of data:"});
+  const char* reply2 = "Reply from 192.168.1.1: bytes=32 time=2ms TTL=64";
+  const char* reply4 = "Reply from 192.168.1.1: bytes=32 time=4ms TTL=64";
+  const char* lost = "Request timed out.";
+  struct Case {
+    const char* name;
+    std::string text;
+    PingResult want;
+  };
+  const Case cases[] = {
+      {"two answered echoes", head + crlf({reply2, reply4}), {3, 0}},
+      {"one timed out, one answered", head + crlf({lost, reply4}), {4, 50}},
+      {"one answered of three, loss rounded down", head + crlf({reply2, lost, lost}), {2, 66}},
+      {"two of three answered, loss rounded down", head + crlf({reply2, lost, reply4}), {3, 33}},
+      {"header only", head, {0, 100}},
+      {"header without its line end", "\r\nPinging 192.168.1.1 with 32 bytes of data:", {0, 100}},
+      {"only timed out", head + crlf({lost, lost}), {0, 100}},
+      {"an unreachable reply is not an answer",
+       head + crlf({"Reply from 192.168.1.7: Destination host unreachable.", reply2}),
+       {2, 50}},
+      {"the echo lines end at the first empty line",
+       head + crlf({reply2, "", "Request timed out.", "Ping statistics for 192.168.1.1:"}),
+       {2, 0}},
+      {"Wine's wording: tab-indented, the address after the name",
+       "\nPinging 192.168.1.1 [192.168.1.1] with 32 bytes of data:\n"
+       "\tReply from 192.168.1.1: bytes=32 time<1ms TTL=64\n"
+       "\tReply from 192.168.1.1: bytes=32 time=3ms TTL=64\n",
+       {2, 0}},
+      {"another display language: no line matches",
+       crlf({"", "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr 192.168.1.1 mit 32 Bytes Daten:",
+             "Antwort von 192.168.1.1: Bytes=32 Zeit=2ms TTL=64"}),
+       {0, 100}},
+      {"a summary that is present still decides",
+       head + crlf({reply2, reply4}) + "\r\nPing statistics for 192.168.1.1:\r\n" +
+           crlf({"    Packets: Sent = 5, Received = 2, Lost = 3 (60% loss),"}),
+       {3, 60}},
   };
   for (const auto& c : cases) {
     const PingResult got = parsePingOutputWindows(c.text);

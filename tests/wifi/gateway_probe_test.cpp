@@ -122,8 +122,10 @@ TEST(TcpGatewayProbe, BudgetEndingInFirstAttemptLosesTwoSlots) {
 
 TEST(TcpGatewayProbe, BudgetEndingInThePauseKeepsTheFirstAnswer) {
   PELLORAN_REQUIRE_SEALED();
-  auto [budget, release] = core::withTimeout(Context::background(), 60ms);
-  const PingResult r = tcpGatewayProbe(budget, kLoopback);  // refusals answer at once
+  // Refusals answer at once; any budget shorter than the pause then ends in it, and the longest
+  // such budget leaves the most room for a busy machine (Wine's server) to deliver them.
+  auto [budget, release] = core::withTimeout(Context::background(), kTcpAttemptPause - 10ms);
+  const PingResult r = tcpGatewayProbe(budget, kLoopback);
   EXPECT_GE(r.ms, 1);
   EXPECT_EQ(r.lossPct, 66);
 }

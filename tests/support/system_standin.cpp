@@ -1,0 +1,131 @@
+// Stands in for a Windows system command in tests: built as route.exe, ping.exe, netsh.exe and
+// powershell.exe in a folder the tests start system commands from. What it prints is set by the
+// test through environment variables; like the real commands it writes text in the OEM code page.
+//
+//   PELLORAN_STANDIN_ADAPTER       the adapter alias (powershell's route query prints it)
+//   PELLORAN_STANDIN_PS_SERVERS    servers printed by powershell for that alias, comma-separated
+//   PELLORAN_STANDIN_NETSH_SERVERS servers netsh reports for that alias, comma-separated
+//   PELLORAN_STANDIN_PING          echo results: a reply time in ms, or x for a lost echo; after
+//                                  them ping hangs, as a real one does when a budget stops it
+#include <windows.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring env(const wchar_t* name) {
+  wchar_t buf[1024];
+  const DWORD n = GetEnvironmentVariableW(name, buf, 1024);
+  return n > 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
+}
+
+std::vector<std::wstring> list(const std::wstring& s) {
+  std::vector<std::wstring> out;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t comma = s.find(L',', start);
+    if (comma == std::wstring::npos) comma = s.size();
+    out.push_back(s.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+// Written as the real commands write to a pipe: in the OEM code page, flushed line by line.
+void print(const std::wstring& text) {
+  const int len = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_OEMCP, 0, text.data(), len, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text.data(), len, bytes.data(), n, nullptr, nullptr);
+  DWORD wrote = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote,
+            nullptr);
+}
+
+std::wstring ownName() {
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring path(buf, n);
+  std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+  name = name.substr(0, name.find(L'.'));
+  for (auto& c : name) c = static_cast<wchar_t>(towlower(c));
+  return name;
+}
+
+std::wstring quotedForPowerShell(const std::wstring& s) {
+  std::wstring out;
+  for (wchar_t c : s) {
+    out += c;
+    if (c == L'\'') out += c;
+  }
+  return out;
+}
+
+int route() {
+  print(
+      L"===========================================================================\r\n"
+      L"IPv4 Route Table\r\n"
+      L"===========================================================================\r\n"
+      L"Active Routes:\r\n"
+      L"Network Destination        Netmask          Gateway       Interface  Metric\r\n"
+      L"          0.0.0.0          0.0.0.0        10.44.0.1      10.44.0.23     35\r\n"
+      L"===========================================================================\r\n");
+  return 0;
+}
+
+int ping(const std::vector<std::wstring>& args) {
+  const std::wstring ip = args.empty() ? L"" : args.back();
+  print(L"\r\nPinging " + ip + L" with 32 bytes of data:\r\n");
+  for (const auto& echo : list(env(L"PELLORAN_STANDIN_PING"))) {
+    print(echo == L"x" ? L"Request timed out.\r\n"
+                       : L"Reply from " + ip + L": bytes=32 time=" + echo + L"ms TTL=64\r\n");
+  }
+  Sleep(30000);
+  return 0;
+}
+
+int powershell(const std::vector<std::wstring>& args) {
+  if (args.size() != 3 || args[0] != L"-NoProfile" || args[1] != L"-Command") return 1;
+  const std::wstring adapter = env(L"PELLORAN_STANDIN_ADAPTER");
+  if (args[2].rfind(L"(Get-NetRoute ", 0) == 0) {
+    print(adapter + L"\r\n");
+    return 0;
+  }
+  const std::wstring query = L"Get-DnsClientServerAddress -AddressFamily IPv4 -InterfaceAlias '" +
+                             quotedForPowerShell(adapter) +
+                             L"' | Select-Object -ExpandProperty ServerAddresses";
+  if (args[2] != query) return 1;  // no adapter of that name
+  for (const auto& server : list(env(L"PELLORAN_STANDIN_PS_SERVERS"))) print(server + L"\r\n");
+  return 0;
+}
+
+int netsh(const std::vector<std::wstring>& args) {
+  const std::wstring adapter = env(L"PELLORAN_STANDIN_ADAPTER");
+  if (args.size() != 5 || args[4] != L"name=" + adapter) {
+    print(L"The filename, directory name, or volume label syntax is incorrect.\r\n\r\n");
+    return 1;
+  }
+  print(L"\r\nConfiguration for interface \"" + adapter + L"\"\r\n");
+  const auto servers = list(env(L"PELLORAN_STANDIN_NETSH_SERVERS"));
+  for (size_t i = 0; i < servers.size(); ++i) {
+    print((i == 0 ? L"    Statically Configured DNS Servers:    "
+                  : L"                                          ") +
+          servers[i] + L"\r\n");
+  }
+  print(L"    Register with which suffix:           Primary only\r\n\r\n");
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::vector<std::wstring> args(argv + 1, argv + argc);
+  const std::wstring name = ownName();
+  if (name == L"route") return route();
+  if (name == L"ping") return ping(args);
+  if (name == L"powershell") return powershell(args);
+  if (name == L"netsh") return netsh(args);
+  return 2;
+}
