@@ -41,7 +41,8 @@ test-windows:
 	scripts/windows-test build/windows
 
 # The Windows program a user gets: a stripped release build, checked, copied to dist/windows/.
-# Its third-party libraries come from the windows preset's cache (built on first use).
+# It is compiled like the tested windows preset (-O2; GCC 12 -O3 also trips a false -Wrestrict in
+# libstdc++) and its third-party libraries come from that preset's cache (built on first use).
 windows: deps
 	cmake --preset windows-release
 	cmake --build --preset windows-release -j $(JOBS) --target pelloran
