@@ -61,5 +61,5 @@ function(pelloran_delay_import target)
   # The hook lives in pelloran_dll_search; naming it undefined up front makes the linker take it
   # from there rather than mingw's empty default.
   target_link_libraries(${target} PUBLIC pelloran_dll_search)
-  target_link_options(${target} INTERFACE -Wl,--undefined=__pfnDliNotifyHook2)
+  target_link_options(${target} PUBLIC -Wl,--undefined=__pfnDliNotifyHook2)
 endfunction()
