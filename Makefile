@@ -1,5 +1,5 @@
 # The two commands of the README. Each installs what is missing first.
-.PHONY: run test deps build test-default test-asan test-tsan test-windows fuzz
+.PHONY: run test deps build windows test-default test-asan test-tsan test-windows fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -39,6 +39,17 @@ test-windows:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	scripts/windows-test build/windows
+
+# The Windows program a user gets: a stripped release build, checked, copied to dist/windows/.
+# It is compiled like the tested windows preset (-O2; GCC 12 -O3 also trips a false -Wrestrict in
+# libstdc++) and its third-party libraries come from that preset's cache (built on first use).
+windows: deps
+	cmake --preset windows-release
+	cmake --build --preset windows-release -j $(JOBS) --target pelloran
+	scripts/windows-pe-check --release build/windows-release/src/app/pelloran.exe
+	mkdir -p dist/windows
+	cp build/windows-release/src/app/pelloran.exe dist/windows/pelloran.exe
+	@echo "make windows: dist/windows/pelloran.exe"
 
 test-tsan: deps
 	cmake --preset tsan

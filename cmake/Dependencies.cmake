@@ -16,6 +16,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   endif()
   set(ENV{PKG_CONFIG_LIBDIR} ${PELLORAN_WINDOWS_DEPS}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
+  include(${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake)
 endif()
 
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)

@@ -1,0 +1,9 @@
+#include "core/dll_search.h"
+
+namespace pelloran::core {
+
+// The dynamic loader never looks in the program's folder unless the binary asks for it
+// (RPATH $ORIGIN), and ours does not.
+void restrictDllSearchToSystem() {}
+
+}  // namespace pelloran::core
