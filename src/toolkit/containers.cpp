@@ -421,13 +421,26 @@ bool VScroll::scrollKey(Key k) {
   // A page keeps one step of the old view in sight.
   const float page = std::max(step, bounds().height - step);
   switch (k) {
-    case Key::Up: scrollBy(-step); return true;
-    case Key::Down: scrollBy(step); return true;
-    case Key::PageUp: scrollBy(-page); return true;
-    case Key::PageDown: scrollBy(page); return true;
-    case Key::Home: scrollTo(0); return true;
-    case Key::End: scrollTo(maxOffset()); return true;
-    default: return false;
+    case Key::Up:
+      scrollBy(-step);
+      return true;
+    case Key::Down:
+      scrollBy(step);
+      return true;
+    case Key::PageUp:
+      scrollBy(-page);
+      return true;
+    case Key::PageDown:
+      scrollBy(page);
+      return true;
+    case Key::Home:
+      scrollTo(0);
+      return true;
+    case Key::End:
+      scrollTo(maxOffset());
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -170,8 +170,8 @@ std::shared_ptr<VScroll> Input::scrollTarget() const {
 
 bool Input::keyPressed(Key k, Modifiers m) {
   dropHiddenFocus();
-  const bool switchTab = m.ctrl && !m.alt &&
-                         (k == Key::Tab || k == Key::PageDown || k == Key::PageUp);
+  const bool switchTab =
+      m.ctrl && !m.alt && (k == Key::Tab || k == Key::PageDown || k == Key::PageUp);
   if (switchTab) {
     auto tabs = firstTabs();
     if (!tabs) return false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/app.h"
@@ -171,7 +172,8 @@ Loop* current = nullptr;  // the one open window's loop (event-loop thread only)
 
 void onCursor(GLFWwindow*, double x, double y) {
   Loop& l = *current;
-  l.window->input().pointerMoved({static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale});
+  l.window->input().pointerMoved(
+      {static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale});
 }
 
 void onCursorEnter(GLFWwindow*, int entered) {
@@ -196,21 +198,17 @@ void onScroll(GLFWwindow*, double, double dy) {
 }
 
 Key keyOf(int key) {
-  switch (key) {
-    case GLFW_KEY_TAB: return Key::Tab;
-    case GLFW_KEY_SPACE: return Key::Space;
-    case GLFW_KEY_ENTER:
-    case GLFW_KEY_KP_ENTER: return Key::Enter;
-    case GLFW_KEY_LEFT: return Key::Left;
-    case GLFW_KEY_RIGHT: return Key::Right;
-    case GLFW_KEY_UP: return Key::Up;
-    case GLFW_KEY_DOWN: return Key::Down;
-    case GLFW_KEY_PAGE_UP: return Key::PageUp;
-    case GLFW_KEY_PAGE_DOWN: return Key::PageDown;
-    case GLFW_KEY_HOME: return Key::Home;
-    case GLFW_KEY_END: return Key::End;
-    default: return Key::Unknown;
-  }
+  static constexpr std::pair<int, Key> kKeys[] = {
+      {GLFW_KEY_TAB, Key::Tab},        {GLFW_KEY_SPACE, Key::Space},
+      {GLFW_KEY_ENTER, Key::Enter},    {GLFW_KEY_KP_ENTER, Key::Enter},
+      {GLFW_KEY_LEFT, Key::Left},      {GLFW_KEY_RIGHT, Key::Right},
+      {GLFW_KEY_UP, Key::Up},          {GLFW_KEY_DOWN, Key::Down},
+      {GLFW_KEY_PAGE_UP, Key::PageUp}, {GLFW_KEY_PAGE_DOWN, Key::PageDown},
+      {GLFW_KEY_HOME, Key::Home},      {GLFW_KEY_END, Key::End},
+  };
+  for (const auto& [glfw, k] : kKeys)
+    if (glfw == key) return k;
+  return Key::Unknown;
 }
 
 void onKey(GLFWwindow*, int key, int, int action, int mods) {
@@ -219,10 +217,9 @@ void onKey(GLFWwindow*, int key, int, int action, int mods) {
   if (k == Key::Unknown) return;
   // A held Space or Enter presses a button once, not at the key-repeat rate.
   if (action == GLFW_REPEAT && (k == Key::Space || k == Key::Enter)) return;
-  current->window->input().keyPressed(
-      k, {.shift = (mods & GLFW_MOD_SHIFT) != 0,
-          .ctrl = (mods & GLFW_MOD_CONTROL) != 0,
-          .alt = (mods & GLFW_MOD_ALT) != 0});
+  current->window->input().keyPressed(k, {.shift = (mods & GLFW_MOD_SHIFT) != 0,
+                                          .ctrl = (mods & GLFW_MOD_CONTROL) != 0,
+                                          .alt = (mods & GLFW_MOD_ALT) != 0});
   current->dirty = true;
 }
 

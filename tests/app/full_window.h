@@ -72,8 +72,8 @@ struct FullWindow {
           r->Speed = std::make_shared<network::SpeedResult>(
               network::SpeedResult{125'000'000'000, 125'000'000'000, {}, "x"});
           auto lat = std::make_shared<network::LatencyResult>();
-          lat->Anchors = {{"a-very-long-endpoint-host-name.with.many.labels.example.com", 443,
-                           799, 799, 799, 0.8},
+          lat->Anchors = {{"a-very-long-endpoint-host-name.with.many.labels.example.com", 443, 799,
+                           799, 799, 0.8},
                           {"b.example", 443, 10, 12, 15, 0}};
           lat->MedianMS = 799;
           lat->JitterMS = 799;
@@ -105,16 +105,16 @@ struct FullWindow {
           other.IP = "192.168.100.200";
           other.MAC = "aa:bb:cc:dd:ee:c8";
           other.Vendor = router.Vendor;
-          other.Services = "_airplay._tcp., _raop._tcp., _companion-link._tcp., _smb._tcp., "
-                           "_printer._tcp.";
+          other.Services =
+              "_airplay._tcp., _raop._tcp., _companion-link._tcp., _smb._tcp., "
+              "_printer._tcp.";
           return std::vector<lanscan::Device>{router, self, other};
         },
         sync);
     tk::detail::drainMainQueue();
 
-    tabs = tk::AppTabs::create({{"Wi-Fi", wifi.root},
-                                {"Internet speed", internet.root},
-                                {"My Network", devices.root}});
+    tabs = tk::AppTabs::create(
+        {{"Wi-Fi", wifi.root}, {"Internet speed", internet.root}, {"My Network", devices.root}});
     window->setContent(app::windowContent(app::headerBar(), app::footerBar(), tabs));
   }
 };

@@ -674,8 +674,8 @@ TEST(InternetTabCards, TheLongestDNSSuggestionWrapsInsideItsCardAtTheSmallestWin
   EXPECT_GE(t.x, card.x);
   EXPECT_LE(t.x + t.width, card.x + card.width);
   EXPECT_LE(t.y + t.height, card.y + card.height);
-  EXPECT_FLOAT_EQ(t.height,
-                  static_cast<float>(lines.size()) * tk::text::lineHeight(12, tk::FontFace::Italic));
+  EXPECT_FLOAT_EQ(
+      t.height, static_cast<float>(lines.size()) * tk::text::lineHeight(12, tk::FontFace::Italic));
 }
 
 TEST(InternetTabCards, ALongEndpointHostEndsInAnEllipsisBeforeItsDetail) {

@@ -29,7 +29,8 @@ inline Rect covered(const Drawn& d) {
 
 // Every shown text, emoji and picture, each painted by its own object; what a scroll view
 // clips away is left out, and what it cuts is cut the same way.
-inline void collectInk(const ObjectPtr& o, std::vector<Ink>& out, Rect clip = {-1e9f, -1e9f, 2e9f, 2e9f}) {
+inline void collectInk(const ObjectPtr& o, std::vector<Ink>& out,
+                       Rect clip = {-1e9f, -1e9f, 2e9f, 2e9f}) {
   if (!o || !o->visible()) return;
   if (dynamic_cast<Text*>(o.get()) || dynamic_cast<Label*>(o.get()) ||
       dynamic_cast<Image*>(o.get()) || dynamic_cast<Button*>(o.get()) ||
@@ -46,7 +47,8 @@ inline void collectInk(const ObjectPtr& o, std::vector<Ink>& out, Rect clip = {-
       const Drawn& d = p.drawn[i];
       if (d.kind != "text" && d.kind != "emoji" && d.kind != "image") continue;
       Rect r = covered(d);
-      const float top = std::max(r.y, clip.y), bottom = std::min(r.y + r.height, clip.y + clip.height);
+      const float top = std::max(r.y, clip.y),
+                  bottom = std::min(r.y + r.height, clip.y + clip.height);
       if (bottom <= top) continue;
       r.y = top;
       r.height = bottom - top;
@@ -56,7 +58,8 @@ inline void collectInk(const ObjectPtr& o, std::vector<Ink>& out, Rect clip = {-
   }
   if (dynamic_cast<VScroll*>(o.get())) {
     const Rect b = o->bounds();
-    const float top = std::max(clip.y, b.y), bottom = std::min(clip.y + clip.height, b.y + b.height);
+    const float top = std::max(clip.y, b.y),
+                bottom = std::min(clip.y + clip.height, b.y + b.height);
     clip = {clip.x, top, clip.width, std::max(0.0f, bottom - top)};
   }
   for (const auto& c : o->children()) collectInk(c, out, clip);
@@ -81,7 +84,8 @@ inline void expectNoInkCollisions(const ObjectPtr& root, Rect area) {
     EXPECT_GE(a.rect.x, area.x - 0.01f) << a.what;
     EXPECT_LE(a.rect.x + a.rect.width, area.x + area.width + 0.01f) << a.what;
     for (size_t j = i + 1; j < ink.size(); ++j)
-      EXPECT_FALSE(overlap(a.rect, ink[j].rect)) << "'" << a.what << "' and '" << ink[j].what << "'";
+      EXPECT_FALSE(overlap(a.rect, ink[j].rect))
+          << "'" << a.what << "' and '" << ink[j].what << "'";
   }
 }
 
