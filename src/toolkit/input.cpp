@@ -82,7 +82,12 @@ void Input::updateHover() {
 void Input::pointerMoved(Position p) {
   pointer_ = p;
   inside_ = true;
-  if (auto held = pressed_.lock()) held->mouseDragged(p);
+  // While the button is held the hover stays where the press began (a dragged scroll bar stays
+  // wide, the buttons it passes over do not light up).
+  if (auto held = pressed_.lock()) {
+    held->mouseDragged(p);
+    return;
+  }
   updateHover();
   if (auto h = hovered_.lock()) h->mouseMoved(p);
 }
