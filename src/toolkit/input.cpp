@@ -2,6 +2,7 @@
 #include "toolkit/input.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 
 #include "toolkit/containers.h"
@@ -150,13 +151,14 @@ void Input::dropHiddenFocus() {
 void Input::moveFocus(int step) {
   const auto chain = focusChain();
   if (chain.empty()) return;
-  const auto n = static_cast<long>(chain.size());
-  const auto at = std::find(chain.begin(), chain.end(), focused()) - chain.begin();
-  long next = at == n ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+  const auto n = static_cast<std::ptrdiff_t>(chain.size());
+  const std::ptrdiff_t at = std::find(chain.begin(), chain.end(), focused()) - chain.begin();
+  auto wrap = [n](std::ptrdiff_t i) { return (i % n + n) % n; };
+  std::ptrdiff_t next = at == n ? (step > 0 ? 0 : n - 1) : wrap(at + step);
   // The focused object may stay in the chain only as a starting point (disabled meanwhile).
   if (!chain[static_cast<size_t>(next)]->focusable()) {
     if (n == 1) return;
-    next = ((next + step) % n + n) % n;
+    next = wrap(next + step);
   }
   setFocus(chain[static_cast<size_t>(next)]);
 }
