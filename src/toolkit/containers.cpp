@@ -479,9 +479,10 @@ Rect VScroll::handleRect() const {
 }
 
 bool VScroll::overlayAt(Position p) const {
-  // The whole wide track takes the pointer, so the thin handle is easy to catch.
+  // A strip as wide as the padding takes the pointer: wider than the thin handle, so it is easy
+  // to catch, and clear of padded content, so no button edge turns into a scroll bar.
   const Rect b = bounds();
-  const float w = themeSize("scrollBar") + 1;
+  const float w = std::max(pad(), themeSize("scrollBarSmall") + 1);
   return scrollable() && p.x >= b.x + b.width - w;
 }
 

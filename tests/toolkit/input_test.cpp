@@ -223,6 +223,10 @@ TEST(Scrolling, DraggingTheHandleScrollsAndAPressOnTheTrackPages) {
   Rect handle = t.scroll->handleRect();
   ASSERT_GT(handle.height, 0);
   const float thin = handle.width;
+  // Next to the bar, over the content's padding, the bar stays thin.
+  in.pointerMoved({view.x + view.width - 8, handle.y + 5});
+  EXPECT_NE(in.hovered(), t.scroll);
+  EXPECT_EQ(t.scroll->handleRect().width, thin);
   // Over the bar: it widens, keeps its colour, and the content under it gets no hover.
   in.pointerMoved({handle.x + handle.width / 2, handle.y + 5});
   EXPECT_EQ(in.hovered(), t.scroll);
@@ -248,7 +252,7 @@ TEST(Scrolling, DraggingTheHandleScrollsAndAPressOnTheTrackPages) {
   // A press on the track above the handle pages back once.
   t.scroll->scrollTo(max);
   t.layout();
-  in.pointerMoved({t.scroll->handleRect().x + 2, view.y + 3});
+  in.pointerMoved({view.x + view.width - 2, view.y + 3});
   in.buttonPressed();
   in.buttonReleased();
   EXPECT_NEAR(t.scroll->offset(), max - (view.height - 3 * 14), 0.5);
