@@ -219,8 +219,12 @@ tk::ObjectPtr deviceRow(Device d) {
   auto back = tk::Rectangle::create(rowBackground(d));
   back->setMinSize({0, 56});
   auto icon = tk::Padded::create(textOf(iconForDevice(d), 22, false, ui::ColorText));
+  // Names and sublines come from the network and can be any length: they end in "…" where the
+  // row is too narrow, so no device widens the window.
   auto name = textOf(d.DisplayName(), 14, true, ui::ColorText);
+  name->setTruncation(tk::Truncation::Ellipsis);
   auto subline = textOf(devicedSubline(d), 11, false, ui::ColorTextMuted);
+  subline->setTruncation(tk::Truncation::Ellipsis);
   auto middle = tk::VBox::create({name, subline});
   auto front = tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d), middle));
   return tk::Stack::create({back, front});

@@ -79,9 +79,12 @@ void setText(const std::shared_ptr<tk::Label>& l, std::string s) {
 }
 
 tk::ObjectPtr endpointRow(const LatencyAnchor& a) {
+  // The host takes the room the detail leaves and ends in "…" when that is too little; the
+  // detail keeps its whole width against the right edge.
   auto host = textOf(a.Host, 12, {.monospace = true}, ui::ColorText);
+  host->setTruncation(tk::Truncation::Ellipsis);
   auto detail = textOf(anchorDetail(a), 12, {}, ui::ColorTextMuted);
-  return tk::Border::create(nullptr, nullptr, host, detail, tk::Spacer::create());
+  return tk::Border::create(nullptr, nullptr, nullptr, detail, host);
 }
 
 }  // namespace
@@ -241,14 +244,17 @@ void dnsPanel::render(const DNSResult* r) {
   for (const auto& c : r->Candidates) rows->add(dnsRow(c, "", r->Best == c.Provider));
   if (!r->SuggestedFix.empty()) {
     rows->add(tk::Separator::create());
-    rows->add(textOf(r->SuggestedFix, 12, {.italic = true}, ui::ColorAccent));
+    // Wrapped inside the card like its other texts: no part of the advice is cut off.
+    auto fix = textOf(r->SuggestedFix, 12, {.italic = true}, ui::ColorAccent);
+    fix->setWrapping(tk::Wrapping::Word);
+    rows->add(fix);
   }
   rows->refresh();
 }
 
 // ---- the tab ---------------------------------------------------------------------------------
 
-InternetTabView InternetTab::create(ScanFn scan, SpawnFn spawn) {
+InternetTabView InternetTab::create(InternetScanFn scan, SpawnFn spawn) {
   std::shared_ptr<InternetTab> tab(new InternetTab());
   tab->scan_ = std::move(scan);
   tab->spawn_ = std::move(spawn);

@@ -72,7 +72,7 @@ std::string completionStatus(std::size_t errors, std::chrono::seconds elapsed);
 
 // ---- the tab ----
 
-using ScanFn = std::function<std::shared_ptr<network::Result>(const core::Context&)>;
+using InternetScanFn = std::function<std::shared_ptr<network::Result>(const core::Context&)>;
 // Runs a test worker on a thread of its own. The program detaches it; tests keep it to join.
 using SpawnFn = std::function<void(std::function<void()>)>;
 
@@ -81,7 +81,7 @@ struct InternetTabView;
 class InternetTab : public std::enable_shared_from_this<InternetTab> {
  public:
   // Builds the widget tree; starts nothing.
-  static InternetTabView create(ScanFn scan, SpawnFn spawn);
+  static InternetTabView create(InternetScanFn scan, SpawnFn spawn);
 
   // The Run action (the button's handler): starts one test unless one is running.
   void run();
@@ -100,7 +100,7 @@ class InternetTab : public std::enable_shared_from_this<InternetTab> {
 
  private:
   InternetTab() = default;
-  ScanFn scan_;
+  InternetScanFn scan_;
   SpawnFn spawn_;
   mutable std::mutex mu_;
   bool running_ = false;  // guarded by mu_

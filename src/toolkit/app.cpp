@@ -28,13 +28,22 @@ Window::Window(std::shared_ptr<App> app, std::string title)
 
 void Window::setContent(ObjectPtr content) {
   content_ = std::move(content);
+  input_.setRoot(content_);
   if (content_) content_->refresh();
+}
+
+Size Window::minSize() const {
+  const float p = themeSize("padding");
+  const Size c = content_ && content_->visible() ? content_->minSize() : Size{};
+  return {c.width + 2 * p, c.height + 2 * p};
 }
 
 void Window::layoutFor(Size s) {
   if (!content_) return;
   const float p = themeSize("padding");
-  content_->place({p, p, std::max(0.0f, s.width - 2 * p), std::max(0.0f, s.height - 2 * p)});
+  const Size min = minSize();
+  s = {std::max(s.width, min.width), std::max(s.height, min.height)};
+  content_->place({p, p, s.width - 2 * p, s.height - 2 * p});
 }
 
 }  // namespace tk

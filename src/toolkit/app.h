@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolkit/canvas.h"
+#include "toolkit/input.h"
 #include "toolkit/theme.h"
 
 namespace tk {
@@ -45,8 +46,16 @@ class Window {
   void setContent(ObjectPtr content);
   const ObjectPtr& content() const { return content_; }
 
-  // Lays the content out for a window of this size: inset by the theme's "padding".
+  // The smallest window the content can be laid out in: its minimum size and the inset. The
+  // window system is told, and the window stays resizable above it.
+  Size minSize() const;
+  // Lays the content out for a window of this size: inset by the theme's "padding". Never
+  // smaller than minSize(): where a window manager ignores the limit, the content is cut off at
+  // the window's edge rather than drawn over itself.
   void layoutFor(Size s);
+
+  // Pointer and keyboard events go through here (the event loop, or a test).
+  Input& input() { return input_; }
 
   // Opens the window and runs the event loop on this thread until the window is closed.
   // Functions queued with runOnMain run between frames; once the window closes they are
@@ -60,6 +69,7 @@ class Window {
   Size size_{640, 480};
   bool center_ = false;
   ObjectPtr content_;
+  Input input_;
 };
 
 }  // namespace tk

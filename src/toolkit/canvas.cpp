@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "toolkit/text.h"
 
@@ -39,12 +40,79 @@ void Text::setAlignment(Alignment a) {
   refresh();
 }
 
+void Text::setWrapping(Wrapping w) {
+  wrapping_ = w;
+  refresh();
+}
+void Text::setTruncation(Truncation t) {
+  truncation_ = t;
+  refresh();
+}
+
+std::vector<std::string> Text::lines() const {
+  const FontFace face = currentTheme().font(style_);
+  if (wrapping_ == Wrapping::Word) return text::wrap(text_, size_, face, bounds().width);
+  if (truncation_ == Truncation::Ellipsis) return {elide(text_, size_, style_, bounds().width)};
+  return {text_};
+}
+
 Size Text::minSize() const {
-  return text::measure(text_, size_, currentTheme().font(style_));
+  const FontFace face = currentTheme().font(style_);
+  if (wrapping_ == Wrapping::Word) {
+    float widest = 0;
+    for (const auto& word : text::wrap(text_, size_, face, 0))
+      widest = std::max(widest, text::measure(word, size_, face).width);
+    return {widest, heightForWidth(bounds().width > 0 ? bounds().width : FLT_MAX)};
+  }
+  const Size whole = text::measure(text_, size_, face);
+  if (truncation_ == Truncation::Ellipsis)
+    return {std::min(whole.width, text::measure("\u2026", size_, face).width), whole.height};
+  return whole;
+}
+
+float Text::heightForWidth(float width) const {
+  if (wrapping_ != Wrapping::Word) return minSize().height;
+  const FontFace face = currentTheme().font(style_);
+  return static_cast<float>(text::wrap(text_, size_, face, width).size()) *
+         text::lineHeight(size_, face);
 }
 
 void Text::draw(Painter& p) const {
-  drawText(p, bounds(), text_, size_, style_, color_, alignment_);
+  if (wrapping_ == Wrapping::Off && truncation_ == Truncation::Off) {
+    drawText(p, bounds(), text_, size_, style_, color_, alignment_);
+    return;
+  }
+  const Rect b = bounds();
+  const float lh = text::lineHeight(size_, currentTheme().font(style_));
+  const auto all = lines();
+  // One line keeps the vertical centring of an unwrapped text; more start at the top.
+  float y = all.size() == 1 ? b.y + (b.height - lh) / 2 : b.y;
+  for (const auto& line : all) {
+    drawText(p, {b.x, y, b.width, lh}, line, size_, style_, color_, alignment_);
+    y += lh;
+  }
+}
+
+std::string elide(std::string_view text, float size, TextStyle style, float width) {
+  const FontFace face = currentTheme().font(style);
+  if (text.empty() || text::measure(text, size, face).width <= width) return std::string(text);
+  // Character starts, then the longest prefix that fits with the ellipsis (widths only grow).
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  auto with = [&](size_t n) { return std::string(text.substr(0, starts[n])) + "\u2026"; };
+  size_t lo = 0, hi = starts.size() - 1;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (text::measure(with(mid), size, face).width <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  // Not a blank before the ellipsis.
+  std::string out(text.substr(0, starts[lo]));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + "\u2026";
 }
 
 void drawText(Painter& p, Rect b, std::string_view text, float size, TextStyle style, Color color,

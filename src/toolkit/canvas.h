@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/object.h"
 
@@ -16,6 +17,14 @@ struct Resource {
   std::string_view content;
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
+
+// What a text does with a line wider than the room it is given.
+enum class Wrapping { Off, Word };
+enum class Truncation { Off, Ellipsis };
+
+// The longest start of a one-line text that fits `width` with "…" after it; the whole text when
+// it fits. Never splits a character.
+std::string elide(std::string_view text, float size, TextStyle style, float width);
 
 // Draws text as a Text object with these properties in `area` would (widgets use it for
 // their own text without making objects).
@@ -37,8 +46,17 @@ class Text : public Object {
   void setStyle(TextStyle s);
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a);
+  // Word wrapping: as many lines as the width needs; asks for the width of its longest word.
+  Wrapping wrapping() const { return wrapping_; }
+  void setWrapping(Wrapping w);
+  // Ellipsis: a line too long for the width ends in "…"; asks for no more than that width.
+  Truncation truncation() const { return truncation_; }
+  void setTruncation(Truncation t);
+  // The lines as drawn at the current width.
+  std::vector<std::string> lines() const;
 
   Size minSize() const override;
+  float heightForWidth(float width) const override;
 
  protected:
   void draw(Painter& p) const override;
@@ -49,6 +67,8 @@ class Text : public Object {
   float size_ = 13;
   TextStyle style_;
   Alignment alignment_ = Alignment::Leading;
+  Wrapping wrapping_ = Wrapping::Off;
+  Truncation truncation_ = Truncation::Off;
 };
 
 class Rectangle : public Object {

@@ -371,6 +371,13 @@ void Form::layout() {
 
 // ---- VScroll ------------------------------------------------------------------------------
 
+namespace {
+
+// A scroll view is never shorter than this: room for its bar and a line or two.
+constexpr float kMinViewHeight = 32;
+
+}  // namespace
+
 std::shared_ptr<VScroll> VScroll::create(ObjectPtr content) {
   auto s = std::make_shared<VScroll>();
   s->content_ = std::move(content);
@@ -384,7 +391,7 @@ void VScroll::setMinSize(Size s) {
 
 Size VScroll::minSize() const {
   const float cw = shown(content_) ? content_->minSize().width : 0;
-  return {std::max(min_.width, cw), min_.height};
+  return {std::max(min_.width, cw), std::max(min_.height, kMinViewHeight)};
 }
 
 float VScroll::contentHeight() const {
@@ -392,9 +399,58 @@ float VScroll::contentHeight() const {
   return std::max(content_->heightForWidth(bounds().width), bounds().height);
 }
 
+float VScroll::maxOffset() const {
+  return std::max(0.0f, contentHeight() - bounds().height);
+}
+
+bool VScroll::scrollable() const {
+  return bounds().height > 0 && contentHeight() > bounds().height + 0.5f;
+}
+
 void VScroll::scrollTo(float offset) {
-  offset_ = std::clamp(offset, 0.0f, std::max(0.0f, contentHeight() - bounds().height));
+  const float before = offset_;
+  offset_ = std::clamp(offset, 0.0f, maxOffset());
+  if (offset_ == before) return;
+  // The content moves at once, so what is under the pointer and the focus is current.
+  layout();
   refresh();
+}
+
+bool VScroll::scrollKey(Key k) {
+  const float step = 3 * themeSize("text");
+  // A page keeps one step of the old view in sight.
+  const float page = std::max(step, bounds().height - step);
+  switch (k) {
+    case Key::Up:
+      scrollBy(-step);
+      return true;
+    case Key::Down:
+      scrollBy(step);
+      return true;
+    case Key::PageUp:
+      scrollBy(-page);
+      return true;
+    case Key::PageDown:
+      scrollBy(page);
+      return true;
+    case Key::Home:
+      scrollTo(0);
+      return true;
+    case Key::End:
+      scrollTo(maxOffset());
+      return true;
+    default:
+      return false;
+  }
+}
+
+void VScroll::reveal(Rect r) {
+  const Rect b = bounds();
+  const float margin = pad();
+  if (r.y < b.y + margin || r.height + 2 * margin > b.height)
+    scrollBy(r.y - b.y - margin);
+  else if (r.y + r.height > b.y + b.height - margin)
+    scrollBy(r.y + r.height - (b.y + b.height - margin));
 }
 
 void VScroll::layout() {
@@ -407,20 +463,66 @@ void VScroll::layout() {
 
 bool VScroll::scrolled(Position, float dy) {
   const float before = offset_;
-  scrollTo(offset_ - dy * 3 * themeSize("text"));
-  layout();
+  scrollBy(-dy * 3 * themeSize("text"));
   return offset_ != before;
 }
 
-void VScroll::drawOver(Painter& p) const {
+Rect VScroll::handleRect() const {
+  if (!scrollable()) return {};
   const Rect b = bounds();
   const float h = contentHeight();
-  if (h <= b.height + 0.5f || b.height <= 0) return;
-  // A thin handle over the content's right edge, as long as the visible share.
-  const float w = 4;
-  const float len = std::max(2 * w, b.height * b.height / h);
+  const float w = themeSize(barWide() ? "scrollBar" : "scrollBarSmall");
+  // As long as the visible share of the content, never shorter than twice the wide bar.
+  const float len = std::max(2 * themeSize("scrollBar"), b.height * b.height / h);
   const float y = b.y + (b.height - len) * offset_ / (h - b.height);
-  p.fillRect({b.x + b.width - w - 1, y, w, len}, themeColor("scrollBar"), w / 2);
+  return {b.x + b.width - w - 1, y, w, len};
+}
+
+bool VScroll::overlayAt(Position p) const {
+  // A strip as wide as the padding takes the pointer: wider than the thin handle, so it is easy
+  // to catch, and clear of padded content, so no button edge turns into a scroll bar.
+  const Rect b = bounds();
+  const float w = std::max(pad(), themeSize("scrollBarSmall") + 1);
+  return scrollable() && p.x >= b.x + b.width - w;
+}
+
+void VScroll::mouseDown(Position p) {
+  const Rect h = handleRect();
+  if (h.height <= 0) return;
+  if (p.y >= h.y && p.y < h.y + h.height) {
+    dragging_ = true;
+    grab_ = p.y - h.y;
+    refresh();
+    return;
+  }
+  scrollKey(p.y < h.y ? Key::PageUp : Key::PageDown);
+}
+
+void VScroll::mouseDragged(Position p) {
+  if (!dragging_) return;
+  const Rect b = bounds(), h = handleRect();
+  const float travel = b.height - h.height;
+  if (travel <= 0) return;
+  const float top = std::clamp(p.y - grab_ - b.y, 0.0f, travel);
+  scrollTo(top / travel * maxOffset());
+}
+
+void VScroll::mouseUp(Position, bool) {
+  if (!dragging_) return;
+  dragging_ = false;
+  refresh();
+}
+
+void VScroll::hoverChanged(bool on) {
+  if (barHovered_ == on) return;
+  barHovered_ = on;
+  refresh();
+}
+
+void VScroll::drawOver(Painter& p) const {
+  const Rect h = handleRect();
+  if (h.height <= 0) return;
+  p.fillRect(h, themeColor("scrollBar"), h.width / 2);
 }
 
 // ---- AppTabs ------------------------------------------------------------------------------
@@ -435,6 +537,18 @@ void AppTabs::select(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   selected_ = index;
   refresh();
+}
+
+void AppTabs::selectNext(int step) {
+  const int n = static_cast<int>(items_.size());
+  if (n == 0) return;
+  select(((selected_ + step) % n + n) % n);
+}
+
+bool AppTabs::keyDown(Key k, Modifiers m) {
+  if (m.ctrl || m.alt || (k != Key::Left && k != Key::Right)) return false;
+  selectNext(k == Key::Left ? -1 : 1);
+  return true;
 }
 
 float AppTabs::barHeight() const {
@@ -514,6 +628,11 @@ void AppTabs::draw(Painter& p) const {
     drawText(p, r, items_[static_cast<size_t>(i)].title, themeSize("text"), {.bold = true},
              themeColor(sel ? "primary" : "foreground"), Alignment::Center);
     if (sel) p.fillRect({r.x, r.y + bar - 3, r.width, 3}, themeColor("primary"), 0);
+  }
+  // The ring sits just inside the selected tab, which Left and Right move.
+  if (focused()) {
+    const Rect r = tabRect(selected_);
+    drawFocusRing(p, {r.x + 4, r.y + 4, r.width - 8, r.height - 8});
   }
 }
 

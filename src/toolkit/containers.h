@@ -12,7 +12,7 @@
 //   HBox    the same left to right at minimum widths and full height; Spacers share the width.
 //   Form    two columns: captions as wide as the widest caption, values beside them.
 //   VScroll scrolls its content vertically only; its own minimum is what setMinSize gives
-//           (0 x 0 unless set) widened to the content's minimum width.
+//           (at least 32 high, room for its bar) widened to the content's minimum width.
 //   AppTabs a tab bar at the top, the selected tab's content below it; the first tab starts
 //           selected.
 // Hidden children take no room and get no padding.
@@ -133,27 +133,51 @@ class Form : public Object {
   std::vector<std::pair<ObjectPtr, ObjectPtr>> rows_;
 };
 
+// The scroll bar lies over the content's right edge: a thin handle ("scrollBarSmall") that widens
+// to "scrollBar" while the pointer is over it or drags it. Dragging the handle scrolls; a press
+// on the track beside it moves one page towards the press.
 class VScroll : public Object {
  public:
   static std::shared_ptr<VScroll> create(ObjectPtr content);
   void setMinSize(Size s);
   float offset() const { return offset_; }
   void scrollTo(float offset);
+  void scrollBy(float delta) { scrollTo(offset_ + delta); }
+  // Scrolls as the key does: Up/Down a step, PageUp/PageDown a page, Home/End to either end.
+  // Returns false for any other key.
+  bool scrollKey(Key k);
+  // Scrolls the least that shows r (absolute, as bounds()) whole, or its top when it is taller
+  // than the view.
+  void reveal(Rect r);
+  // The handle's rectangle, and whether it is drawn wide; empty when all the content fits.
+  Rect handleRect() const;
+  bool barWide() const { return barHovered_ || dragging_; }
+
   Size minSize() const override;
   std::vector<ObjectPtr> children() const override { return {content_}; }
   bool wantsPointer() const override { return false; }
+  void mouseDown(Position p) override;
+  void mouseUp(Position p, bool inside) override;
+  void mouseDragged(Position p) override;
+  void hoverChanged(bool on) override;
 
  protected:
   void layout() override;
   void drawOver(Painter& p) const override;
   bool clipsChildren() const override { return true; }
   bool scrolled(Position, float dy) override;
+  bool overlayAt(Position p) const override;
 
  private:
   float contentHeight() const;
+  float maxOffset() const;
+  bool scrollable() const;
   ObjectPtr content_;
   Size min_;
   float offset_ = 0;
+  bool barHovered_ = false;
+  bool dragging_ = false;
+  float grab_ = 0;  // where in the handle the drag took hold
 };
 
 struct TabItem {
@@ -167,6 +191,8 @@ class AppTabs : public Object {
   const std::vector<TabItem>& items() const { return items_; }
   int selectedIndex() const { return selected_; }
   void select(int index);
+  // Selects the tab `step` places on, wrapping around at either end.
+  void selectNext(int step);
   // Only the top location exists; kept for the shape of the call sequence.
   void setLocationTop() {}
   // The rectangle of tab i in the bar (after layout).
@@ -179,6 +205,9 @@ class AppTabs : public Object {
   void mouseDown(Position p) override;
   void mouseMoved(Position p) override;
   void hoverChanged(bool on) override;
+  // The bar is one focus stop; Left and Right move the selection while it has the focus.
+  bool focusable() const override { return !items_.empty(); }
+  bool keyDown(Key k, Modifiers m) override;
 
  protected:
   void layout() override;

@@ -1,5 +1,7 @@
 #include "toolkit/object.h"
 
+#include "toolkit/theme.h"
+
 namespace tk {
 
 float Object::heightForWidth(float) const {
@@ -20,6 +22,12 @@ void Object::refresh() {
   requestRedraw();
 }
 
+void Object::setFocused(bool on) {
+  if (focused_ == on) return;
+  focused_ = on;
+  refresh();
+}
+
 void Object::place(Rect r) {
   bounds_ = r;
   layout();
@@ -37,6 +45,7 @@ void Object::paint(Painter& p) const {
 
 Object* Object::hitTest(Position p) {
   if (!visible_ || !bounds_.contains(p)) return nullptr;
+  if (overlayAt(p)) return this;
   auto kids = children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     if (!*it) continue;
@@ -51,6 +60,13 @@ bool Object::wheel(Position p, float dy) {
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (*it && (*it)->wheel(p, dy)) return true;
   return scrolled(p, dy);
+}
+
+void drawFocusRing(Painter& p, Rect r) {
+  const float gap = 2, width = 2;
+  const Rect ring{r.x - gap - width, r.y - gap - width, r.width + 2 * (gap + width),
+                  r.height + 2 * (gap + width)};
+  p.strokeRect(ring, themeColor("focus"), themeSize("inputRadius") + gap, width);
 }
 
 }  // namespace tk

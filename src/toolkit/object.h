@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/geometry.h"
+#include "toolkit/keys.h"
 #include "toolkit/painter.h"
 
 namespace tk {
@@ -52,6 +53,16 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual void mouseUp(Position, bool inside) { (void)inside; }
   virtual void hoverChanged(bool) {}
   virtual void mouseMoved(Position) {}
+  // The pointer moved while the button pressed on this object is held (anywhere in the window).
+  virtual void mouseDragged(Position) {}
+
+  // Keyboard focus, moved by the window's Input (Tab order). A focusable object draws a ring in
+  // the theme's "focus" colour while it holds the focus.
+  virtual bool focusable() const { return false; }
+  bool focused() const { return focused_; }
+  void setFocused(bool on);
+  // A key pressed while this object has the focus; returns true when it used the key.
+  virtual bool keyDown(Key, Modifiers) { return false; }
   // Offers a wheel movement to the front-most object under p, then to the ones behind and
   // around it; returns true once one used it.
   bool wheel(Position p, float dy);
@@ -69,11 +80,19 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual void drawOver(Painter&) const {}
   // Scroll containers clip their children.
   virtual bool clipsChildren() const { return false; }
+  // True where the object takes the pointer ahead of its children (a scroll bar drawn over
+  // the content).
+  virtual bool overlayAt(Position) const { return false; }
 
  private:
   Rect bounds_;
   bool visible_ = true;
+  bool focused_ = false;
 };
+
+// The ring around a focused widget: outside its rectangle, clear of the widget's own fill (a
+// "primary" button is the same colour as the ring).
+void drawFocusRing(Painter& p, Rect around);
 
 // Asks for a redraw of the window, from the event-loop thread or any other thread.
 void requestRedraw();

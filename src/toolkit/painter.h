@@ -16,6 +16,8 @@ class Painter {
  public:
   virtual ~Painter() = default;
   virtual void fillRect(Rect r, Color c, float radius) = 0;
+  // An outline `thickness` wide, inside r.
+  virtual void strokeRect(Rect r, Color c, float radius, float thickness) = 0;
   // Angle in degrees, as LinearGradient: 0 runs from start at the top to end at the bottom,
   // 270 from start at the left to end at the right.
   virtual void gradient(Rect r, Color start, Color end, float angleDegrees) = 0;

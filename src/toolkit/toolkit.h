@@ -13,12 +13,14 @@
 //   window->layoutFor({780, 660});               // or content->place({0, 0, w, h})
 //   EXPECT_EQ(label->text(), "...");             // inspect properties and bounds()
 //   button->tap();                               // what a click does
+//   window->input().keyPressed(tk::Key::Tab, {});  // or drive the real input path
 // A tk::Painter subclass that records calls shows what an object would draw (obj->paint(p)).
 #pragma once
 
 #include "toolkit/app.h"
 #include "toolkit/canvas.h"
 #include "toolkit/containers.h"
+#include "toolkit/input.h"
 #include "toolkit/main_queue.h"
 #include "toolkit/object.h"
 #include "toolkit/theme.h"

@@ -144,6 +144,12 @@ void Button::mouseUp(Position, bool inside) {
   if (wasPressed && inside) tap();
 }
 
+bool Button::keyDown(Key k, Modifiers m) {
+  if (m.ctrl || m.alt || (k != Key::Space && k != Key::Enter)) return false;
+  tap();
+  return true;
+}
+
 void Button::hoverChanged(bool on) {
   hovered_ = on;
   refresh();
@@ -161,6 +167,7 @@ void Button::draw(Painter& p) const {
     p.fillRect(b, h, radius);
   }
   drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()), Alignment::Center);
+  if (focused()) drawFocusRing(p, b);
 }
 
 // ---- ProgressBarInfinite ------------------------------------------------------------------

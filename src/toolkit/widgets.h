@@ -10,8 +10,6 @@
 
 namespace tk {
 
-enum class Wrapping { Off, Word };
-
 // Text in the theme's text size and "foreground" colour, inset by half the theme's
 // "innerPadding" on every side. A wrapping label is as tall as its lines at the width it is
 // given and asks for no width of its own.
@@ -66,6 +64,9 @@ class Button : public Object {
 
   Size minSize() const override;
   bool wantsPointer() const override { return true; }
+  // Tab reaches an enabled button; Space or Enter presses the focused one as a click does.
+  bool focusable() const override { return enabled_; }
+  bool keyDown(Key k, Modifiers m) override;
   void mouseDown(Position) override;
   void mouseUp(Position, bool inside) override;
   void hoverChanged(bool on) override;

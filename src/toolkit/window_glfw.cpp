@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/app.h"
@@ -88,6 +89,14 @@ class ImPainter final : public Painter {
     dl_->AddRectFilled(lo(r), hi(r), toU32(c), radius * scale_);
   }
 
+  void strokeRect(Rect r, Color c, float radius, float thickness) override {
+    if (c.a == 0 || r.width <= 0 || r.height <= 0) return;
+    // ImGui strokes centred on the path: move it half a stroke inside.
+    const float h = thickness * scale_ / 2;
+    const ImVec2 a = lo(r), b = hi(r);
+    dl_->AddRect({a.x + h, a.y + h}, {b.x - h, b.y - h}, toU32(c), radius * scale_, 0, 2 * h);
+  }
+
   void gradient(Rect r, Color start, Color end, float angle) override {
     // Direction from start to end: 0 degrees downwards, 270 to the right.
     const float a = angle * 3.14159265f / 180.0f;
@@ -154,53 +163,69 @@ struct Loop {
   Window* window = nullptr;
   GLFWwindow* glfw = nullptr;
   float scale = 1;
-  std::weak_ptr<Object> pressed, hovered;
-  Position cursor;
+  float newScale = 1;  // from the content-scale callback; applied before the next frame
+  Size limits;         // the size limits last given to the window system, in pixels
   bool dirty = true;
 };
 
 Loop* current = nullptr;  // the one open window's loop (event-loop thread only)
 
-Object* hit(Loop& l, Position p) {
-  auto& root = l.window->content();
-  return root ? root->hitTest(p) : nullptr;
-}
-
-std::shared_ptr<Object> lock(Object* o) {
-  return o ? o->weak_from_this().lock() : nullptr;
-}
-
 void onCursor(GLFWwindow*, double x, double y) {
   Loop& l = *current;
-  l.cursor = {static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale};
-  auto now = lock(hit(l, l.cursor));
-  auto before = l.hovered.lock();
-  if (now != before) {
-    if (before) before->hoverChanged(false);
-    if (now) now->hoverChanged(true);
-    l.hovered = now;
-  }
-  if (now) now->mouseMoved(l.cursor);
+  l.window->input().pointerMoved(
+      {static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale});
+}
+
+void onCursorEnter(GLFWwindow*, int entered) {
+  if (!entered) current->window->input().pointerLeft();
+  current->dirty = true;
 }
 
 void onButton(GLFWwindow*, int button, int action, int) {
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
   Loop& l = *current;
-  if (action == GLFW_PRESS) {
-    auto target = lock(hit(l, l.cursor));
-    l.pressed = target;
-    if (target) target->mouseDown(l.cursor);
-  } else if (auto target = l.pressed.lock()) {
-    l.pressed.reset();
-    target->mouseUp(l.cursor, target->bounds().contains(l.cursor));
-  }
+  if (action == GLFW_PRESS)
+    l.window->input().buttonPressed();
+  else
+    l.window->input().buttonReleased();
   l.dirty = true;
 }
 
 void onScroll(GLFWwindow*, double, double dy) {
   Loop& l = *current;
-  if (auto& root = l.window->content()) root->wheel(l.cursor, static_cast<float>(dy));
+  l.window->input().wheel(static_cast<float>(dy));
   l.dirty = true;
+}
+
+Key keyOf(int key) {
+  static constexpr std::pair<int, Key> kKeys[] = {
+      {GLFW_KEY_TAB, Key::Tab},        {GLFW_KEY_SPACE, Key::Space},
+      {GLFW_KEY_ENTER, Key::Enter},    {GLFW_KEY_KP_ENTER, Key::Enter},
+      {GLFW_KEY_LEFT, Key::Left},      {GLFW_KEY_RIGHT, Key::Right},
+      {GLFW_KEY_UP, Key::Up},          {GLFW_KEY_DOWN, Key::Down},
+      {GLFW_KEY_PAGE_UP, Key::PageUp}, {GLFW_KEY_PAGE_DOWN, Key::PageDown},
+      {GLFW_KEY_HOME, Key::Home},      {GLFW_KEY_END, Key::End},
+  };
+  for (const auto& [glfw, k] : kKeys)
+    if (glfw == key) return k;
+  return Key::Unknown;
+}
+
+void onKey(GLFWwindow*, int key, int, int action, int mods) {
+  if (action == GLFW_RELEASE) return;
+  const Key k = keyOf(key);
+  if (k == Key::Unknown) return;
+  // A held Space or Enter presses a button once, not at the key-repeat rate.
+  if (action == GLFW_REPEAT && (k == Key::Space || k == Key::Enter)) return;
+  current->window->input().keyPressed(k, {.shift = (mods & GLFW_MOD_SHIFT) != 0,
+                                          .ctrl = (mods & GLFW_MOD_CONTROL) != 0,
+                                          .alt = (mods & GLFW_MOD_ALT) != 0});
+  current->dirty = true;
+}
+
+void onContentScale(GLFWwindow*, float sx, float) {
+  current->newScale = std::max(1.0f, sx);
+  current->dirty = true;
 }
 
 void onDamage(GLFWwindow*) {
@@ -208,6 +233,20 @@ void onDamage(GLFWwindow*) {
 }
 void onResize(GLFWwindow*, int, int) {
   current->dirty = true;
+}
+
+// Tells the window system the smallest size the content fits, whenever that changes. A window
+// already smaller (the content grew) is widened once; the layout never goes below it anyway.
+void fitLimits(Loop& l) {
+  const Size min = l.window->minSize();
+  const Size px{std::ceil(min.width * l.scale), std::ceil(min.height * l.scale)};
+  if (px == l.limits) return;
+  l.limits = px;
+  const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+  glfwSetWindowSizeLimits(l.glfw, w, h, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  int ww = 0, wh = 0;
+  glfwGetWindowSize(l.glfw, &ww, &wh);
+  if (ww < w || wh < h) glfwSetWindowSize(l.glfw, std::max(ww, w), std::max(wh, h));
 }
 
 void wake() {
@@ -263,6 +302,7 @@ void centre(GLFWwindow* w) {
 
 // One frame: lay out for the current size, draw, swap. Returns true while something animates.
 bool frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
+  fitLimits(l);
   int ww = 0, wh = 0, fw = 0, fh = 0;
   glfwGetWindowSize(l.glfw, &ww, &wh);
   glfwGetFramebufferSize(l.glfw, &fw, &fh);
@@ -328,7 +368,7 @@ bool Window::showAndRun() {
   loop.glfw = w;
   float sx = 1, sy = 1;
   glfwGetWindowContentScale(w, &sx, &sy);
-  loop.scale = std::max(1.0f, sx);
+  loop.scale = loop.newScale = std::max(1.0f, sx);
   text::setScale(loop.scale);
   current = &loop;
   if (app_) setIcon(w, app_->icon());
@@ -336,6 +376,9 @@ bool Window::showAndRun() {
   glfwSetCursorPosCallback(w, onCursor);
   glfwSetMouseButtonCallback(w, onButton);
   glfwSetScrollCallback(w, onScroll);
+  glfwSetCursorEnterCallback(w, onCursorEnter);
+  glfwSetKeyCallback(w, onKey);
+  glfwSetWindowContentScaleCallback(w, onContentScale);
   glfwSetWindowRefreshCallback(w, onDamage);
   glfwSetFramebufferSizeCallback(w, onResize);
 
@@ -344,7 +387,7 @@ bool Window::showAndRun() {
   io.IniFilename = nullptr;  // the program writes nothing to disk
   io.LogFilename = nullptr;
   ImGui_ImplOpenGL2_Init();
-  const GLuint fontTex = uploadFonts();
+  GLuint fontTex = uploadFonts();
   const auto& emoji = text::emojiAtlas();
   const GLuint emojiTex =
       emoji.pixels ? uploadRGBA(emoji.pixels, emoji.width, emoji.height, true) : 0;
@@ -362,6 +405,14 @@ bool Window::showAndRun() {
       glfwWaitEvents();
     if (glfwWindowShouldClose(w)) break;
     detail::drainMainQueue();
+    if (loop.newScale != loop.scale) {
+      // Another monitor: fonts baked for its scale; the layout follows by itself.
+      loop.scale = loop.newScale;
+      if (text::setScale(loop.scale)) {
+        glDeleteTextures(1, &fontTex);
+        fontTex = uploadFonts();
+      }
+    }
     const bool redraw = detail::takeRedrawRequest();
     if (redraw || loop.dirty || animating) {
       loop.dirty = false;

@@ -194,7 +194,8 @@ TEST_F(DevicesTab, WidgetTree) {
   Harness h;
   auto outer = std::dynamic_pointer_cast<tk::VScroll>(h.view.root);
   ASSERT_TRUE(outer);
-  EXPECT_EQ(outer->minSize().height, 0);
+  // No minimum height of its own: the toolkit's floor for a scroll view.
+  EXPECT_EQ(outer->minSize().height, tk::VScroll::create(nullptr)->minSize().height);
   auto padded = std::dynamic_pointer_cast<tk::Padded>(outer->children().at(0));
   ASSERT_TRUE(padded);
   auto column = std::dynamic_pointer_cast<tk::VBox>(padded->children().at(0));

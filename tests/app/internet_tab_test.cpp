@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "full_window.h"
 #include "toolkit/recording_painter.h"
+#include "toolkit/text.h"
 #include "toolkit/tree.h"
 #include "ui/theme.h"
 
@@ -639,6 +641,67 @@ TEST(InternetTabCards, DNSRowLooks) {
   auto fix = std::dynamic_pointer_cast<tk::Text>(card->rows->children().back());
   ASSERT_TRUE(fix);
   expectLook(fix, {12, {.italic = true}, ui::ColorAccent});
+}
+
+TEST(InternetTabCards, TheLongestDNSSuggestionWrapsInsideItsCardAtTheSmallestWindow) {
+  tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
+  const std::string longest = pelloran::testing::longestDNSSuggestion();
+  ASSERT_FALSE(longest.empty());
+  pelloran::testing::FullWindow w;
+  w.tabs->select(1);
+  w.window->layoutFor(w.window->minSize());
+
+  auto fix = std::dynamic_pointer_cast<tk::Text>(w.internetTab->dns->rows->children().back());
+  ASSERT_TRUE(fix);
+  EXPECT_EQ(fix->text(), longest);
+  // Its look is unchanged: only the wrapping is new.
+  expectLook(fix, {12, {.italic = true}, ui::ColorAccent});
+  EXPECT_EQ(fix->wrapping(), tk::Wrapping::Word);
+
+  // The card's surface, and the suggestion's lines: more than one, each within the card.
+  tk::ObjectPtr cardWidget = w.internetTab->dns->widget;
+  auto surface = all<tk::Rectangle>(cardWidget).front();
+  ASSERT_EQ(surface->fill(), ui::ColorSurface);
+  const tk::Rect card = surface->bounds(), t = fix->bounds();
+  const auto lines = fix->lines();
+  EXPECT_GT(lines.size(), 1u);
+  std::string joined;
+  for (const auto& line : lines) {
+    EXPECT_LE(tk::text::measure(line, 12, tk::FontFace::Italic).width, t.width) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, longest);  // nothing lost
+  EXPECT_GE(t.x, card.x);
+  EXPECT_LE(t.x + t.width, card.x + card.width);
+  EXPECT_LE(t.y + t.height, card.y + card.height);
+  EXPECT_FLOAT_EQ(
+      t.height, static_cast<float>(lines.size()) * tk::text::lineHeight(12, tk::FontFace::Italic));
+}
+
+TEST(InternetTabCards, ALongEndpointHostEndsInAnEllipsisBeforeItsDetail) {
+  auto card = app::newLatencyPanel();
+  LatencyResult r = fiveAnchors();
+  r.Anchors[0].Host = "a-very-long-endpoint-host-name.with.many.labels.example.com";
+  card->render(&r);
+  card->widget->place({0, 0, 480, card->widget->heightForWidth(480)});
+  auto row = card->anchors->children().front();
+  auto host = textNamed(row, r.Anchors[0].Host);
+  auto detail = textNamed(row, app::anchorDetail(r.Anchors[0]));
+  ASSERT_TRUE(host && detail);
+  tk::testing::RecordingPainter p;
+  host->paint(p);
+  ASSERT_EQ(p.drawn.size(), 1u);
+  const std::string shown = p.drawn[0].text;
+  EXPECT_LT(shown.size(), r.Anchors[0].Host.size());
+  EXPECT_EQ(shown.substr(shown.size() - 3), kEllipsis);
+  EXPECT_EQ(r.Anchors[0].Host.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+  const float end = p.drawn[0].rect.x + tk::text::measure(shown, 12, tk::FontFace::Mono).width;
+  EXPECT_LE(end, detail->bounds().x);
+  // The detail keeps its whole text; a short host is not cut.
+  EXPECT_EQ(detail->bounds().width, detail->minSize().width);
+  auto shortHost = textNamed(card->anchors->children().at(1), "b.example");
+  ASSERT_TRUE(shortHost);
+  EXPECT_EQ(shortHost->lines(), std::vector<std::string>{"b.example"});
 }
 
 // ---- elapsed time ----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "full_window.h"
+#include "toolkit/ink.h"
 #include "toolkit/recording_painter.h"
 #include "ui/theme.h"
 
@@ -106,6 +108,47 @@ TEST_F(Shell, HeaderAndFooterStretchWithTheWindow) {
     EXPECT_EQ(tabs->bounds().y, 6 + 64 + 6 + 6);
     EXPECT_EQ(tabs->selectedIndex(), 0);
   }
+}
+
+using pelloran::testing::FullWindow;
+
+// Every tab at the top and at the end of its scroll, at the smallest size and the opening one.
+void expectNothingCollides(FullWindow& w, tk::Size min) {
+  for (int tab = 0; tab < 3; ++tab) {
+    SCOPED_TRACE(tab);
+    w.tabs->select(tab);
+    for (tk::Size size : {min, tk::Size{std::max(min.width, app::kWindowSize.width),
+                                        std::max(min.height, app::kWindowSize.height)}}) {
+      SCOPED_TRACE(size.width);
+      for (tk::Key end : {tk::Key::Home, tk::Key::End}) {
+        w.window->layoutFor(size);
+        w.window->input().keyPressed(end, {});
+        w.window->layoutFor(size);
+        tk::testing::expectNoInkCollisions(w.window->content(), {0, 0, size.width, size.height});
+      }
+    }
+  }
+}
+
+TEST_F(Shell, NoTextRunsPastItsPlaceOrOverAnotherAtTheSmallestWindow) {
+  FullWindow w;
+  const tk::Size min = w.window->minSize();
+  // The history strip is the widest thing that cannot shrink; nothing from the network widens
+  // the window beyond it.
+  EXPECT_LT(min.width, app::kWindowSize.width);
+  EXPECT_LT(min.height, app::kWindowSize.height);
+  expectNothingCollides(w, min);
+  // A window made smaller still is laid out at the minimum (cut off, never drawn over itself).
+  w.window->layoutFor({200, 100});
+  EXPECT_EQ(w.window->content()->bounds(), (Rect{6, 6, min.width - 12, min.height - 12}));
+}
+
+TEST_F(Shell, ALongDetailsValueWidensTheSmallestWindow) {
+  // The location row's advice does not wrap: the window's minimum grows to hold it whole.
+  FullWindow granted, denied(wifi::LocationDenied);
+  const tk::Size min = denied.window->minSize();
+  EXPECT_GT(min.width, granted.window->minSize().width);
+  expectNothingCollides(denied, min);
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 //       sent to the window directly, as the server would deliver them)
 //   xwin_tool scroll <window id> <x> <y> <steps>
 //       turns the wheel at (x, y) inside the window: steps > 0 scrolls down, < 0 up
+//   xwin_tool key <window id> <keys>
+//       presses and releases keys as typed on the window, e.g. "Tab", "ctrl+shift+Tab", "space";
+//       several are separated by blanks ("Tab Tab space"). Key names are X keysym names.
+//   xwin_tool resize <window id> <width> <height>
+//       resizes the window as a user would without a window manager (the program's size limits
+//       are its own to keep)
 //   xwin_tool wait-pixel <title> <x> <y> <#rrggbb> <timeout ms>
 //       waits until the window titled <title> shows that colour (each channel within 3) at
 //       (x, y) inside it; prints the window id. Exit 1 on time-out.
@@ -68,6 +74,55 @@ int click(Display* d, Window w, int x, int y) {
 
 int scroll(Display* d, Window w, int x, int y, int steps) {
   for (int i = 0; i < std::abs(steps); ++i) press(d, w, x, y, steps > 0 ? Button5 : Button4);
+  return 0;
+}
+
+// One key of a "ctrl+shift+Tab" combination, pressed and released with its modifiers held.
+int key(Display* d, Window w, const std::string& combo) {
+  unsigned state = 0;
+  std::string rest = combo;
+  for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
+    const std::string mod = rest.substr(0, plus);
+    rest = rest.substr(plus + 1);
+    if (mod == "ctrl")
+      state |= ControlMask;
+    else if (mod == "shift")
+      state |= ShiftMask;
+    else if (mod == "alt")
+      state |= Mod1Mask;
+    else
+      return 2;
+  }
+  const KeySym sym = XStringToKeysym(rest.c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (!code) return 2;
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    XKeyEvent& k = e.xkey;
+    k.type = type;
+    k.send_event = True;
+    k.display = d;
+    k.window = w;
+    k.root = DefaultRootWindow(d);
+    k.time = CurrentTime;
+    k.x = k.y = k.x_root = k.y_root = 1;
+    k.same_screen = True;
+    k.keycode = code;
+    k.state = state;
+    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    XSync(d, False);
+  }
+  return 0;
+}
+
+int keys(Display* d, Window w, const std::string& list) {
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(' ', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start && key(d, w, list.substr(start, end - start)) != 0) return 2;
+    start = end + 1;
+  }
   return 0;
 }
 
@@ -134,6 +189,13 @@ int main(int argc, char** argv) {
   } else if (argc == 6 && std::strcmp(argv[1], "scroll") == 0) {
     rc = scroll(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]),
                 std::atoi(argv[5]));
+  } else if (argc == 4 && std::strcmp(argv[1], "key") == 0) {
+    rc = keys(d, std::strtoul(argv[2], nullptr, 0), argv[3]);
+  } else if (argc == 5 && std::strcmp(argv[1], "resize") == 0) {
+    XResizeWindow(d, std::strtoul(argv[2], nullptr, 0), static_cast<unsigned>(std::atoi(argv[3])),
+                  static_cast<unsigned>(std::atoi(argv[4])));
+    XSync(d, False);
+    rc = 0;
   } else if (argc == 7 && std::strcmp(argv[1], "wait-pixel") == 0 && argv[5][0] == '#') {
     rc = waitPixel(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
                    static_cast<unsigned>(std::strtoul(argv[5] + 1, nullptr, 16)),

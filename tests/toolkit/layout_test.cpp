@@ -167,7 +167,7 @@ TEST(VScroll, ScrollsVerticallyWithinTheContent) {
   EXPECT_EQ(scroll->offset(), 700);
   scroll->scrollTo(-5);
   EXPECT_EQ(scroll->offset(), 0);
-  EXPECT_EQ(scroll->minSize(), (Size{100, 0}));  // no minimum height unless set
+  EXPECT_EQ(scroll->minSize(), (Size{100, 32}));  // room for its bar unless set higher
   // The wheel scrolls it (down is negative), and only inside it.
   EXPECT_FALSE(scroll->wheel({10, 400}, -1));
   EXPECT_TRUE(scroll->wheel({10, 10}, -1));

@@ -10,11 +10,13 @@
 namespace tk::testing {
 
 struct Drawn {
-  std::string kind;  // "rect", "gradient", "text", "emoji", "image"
+  std::string kind;  // "rect", "outline", "gradient", "text", "emoji", "image"
   Rect rect;
   Color color, color2;
   std::string text;
   char32_t emoji = 0;
+  float size = 0;  // text
+  FontFace face = FontFace::Regular;
 };
 
 class RecordingPainter : public Painter {
@@ -24,11 +26,14 @@ class RecordingPainter : public Painter {
   bool animated = false;
 
   void fillRect(Rect r, Color c, float) override { drawn.push_back({"rect", r, c, {}, {}, 0}); }
+  void strokeRect(Rect r, Color c, float, float) override {
+    drawn.push_back({"outline", r, c, {}, {}, 0});
+  }
   void gradient(Rect r, Color s, Color e, float) override {
     drawn.push_back({"gradient", r, s, e, {}, 0});
   }
-  void text(Position at, std::string_view s, float, FontFace, Color c) override {
-    drawn.push_back({"text", {at.x, at.y, 0, 0}, c, {}, std::string(s), 0});
+  void text(Position at, std::string_view s, float size, FontFace face, Color c) override {
+    drawn.push_back({"text", {at.x, at.y, 0, 0}, c, {}, std::string(s), 0, size, face});
   }
   void emoji(Rect box, char32_t cp) override { drawn.push_back({"emoji", box, {}, {}, {}, cp}); }
   void image(Rect r, const std::shared_ptr<const Resource>&) override {

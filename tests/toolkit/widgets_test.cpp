@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_painter.h"
+#include "toolkit/text.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -207,6 +208,72 @@ TEST(ThemeColours, SeparatorTabsAndScrollBarDrawInTheirThemeColours) {
   scroll->place({0, 0, 100, 100});
   scroll->paint(scrollPainter);
   EXPECT_TRUE(drewColour(scrollPainter, "rect", dark("scrollBar")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, EllipsisKeepsTheLongestStartThatFitsAndNeverSplitsACharacter) {
+  const tk::TextStyle mono{.monospace = true};
+  const std::string host = "\xC3\xA9t\xC3\xA9.very-long-host-name.example.com";  // é at 0 and 3
+  const float whole = tk::text::measure(host, 12, tk::FontFace::Mono).width;
+  EXPECT_EQ(tk::elide(host, 12, mono, whole), host);  // fits: unchanged
+  EXPECT_EQ(tk::elide("", 12, mono, -1), "");
+  for (float width : {whole - 1, whole / 2, 20.0f, 1.0f}) {
+    SCOPED_TRACE(width);
+    const std::string cut = tk::elide(host, 12, mono, width);
+    ASSERT_GE(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+    const std::string start = cut.substr(0, cut.size() - 3);
+    EXPECT_EQ(host.rfind(start, 0), 0u);
+    // Whole characters only: the start never ends inside é.
+    if (!start.empty()) {
+      EXPECT_NE(static_cast<unsigned char>(start.back()), 0xC3);
+    }
+    if (width >= 20) {
+      EXPECT_LE(tk::text::measure(cut, 12, tk::FontFace::Mono).width, width);
+      // One more character would not fit.
+      const std::string longer = host.substr(0, start.size() + 1) + "\xE2\x80\xA6";
+      EXPECT_GT(tk::text::measure(longer, 12, tk::FontFace::Mono).width, width);
+    }
+  }
+  // A truncating text asks only for the ellipsis and draws the cut line.
+  auto t = tk::Text::create(host, {});
+  t->setStyle(mono);
+  t->setTextSize(12);
+  t->setTruncation(tk::Truncation::Ellipsis);
+  EXPECT_LT(t->minSize().width, 20);
+  t->place({0, 0, whole / 2, 20});
+  RecordingPainter p;
+  t->paint(p);
+  ASSERT_EQ(p.drawn.size(), 1u);
+  EXPECT_EQ(p.drawn[0].text, tk::elide(host, 12, mono, whole / 2));
+}
+
+TEST(Text, WordWrapAsksForItsWidestWordAndGrowsDownwards) {
+  auto t = tk::Text::create("Sites would feel snappier on Cloudflare with wrapping.", {});
+  t->setTextSize(12);
+  t->setStyle({.italic = true});
+  t->setWrapping(tk::Wrapping::Word);
+  const float widest = tk::text::measure("Cloudflare", 12, tk::FontFace::Italic).width;
+  EXPECT_FLOAT_EQ(t->minSize().width, widest);
+  const float line = tk::text::lineHeight(12, tk::FontFace::Italic);
+  EXPECT_FLOAT_EQ(t->heightForWidth(2000), line);
+  EXPECT_GE(t->heightForWidth(widest), 6 * line);  // about a word a line
+  auto column = tk::VBox::create({t});
+  column->place({0, 0, 120, 500});
+  const auto lines = t->lines();
+  EXPECT_GT(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(t->bounds().height, static_cast<float>(lines.size()) * line);
+  RecordingPainter p;
+  t->paint(p);
+  ASSERT_EQ(p.drawn.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(p.drawn[i].text, lines[i]);
+    EXPECT_FLOAT_EQ(p.drawn[i].rect.y, static_cast<float>(i) * line);
+    EXPECT_LE(tk::text::measure(lines[i], 12, tk::FontFace::Italic).width, 120);
+  }
 }
 
 }  // namespace
