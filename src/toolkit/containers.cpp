@@ -147,7 +147,7 @@ std::shared_ptr<Stack> Stack::create(std::vector<ObjectPtr> children) {
 
 void Stack::add(ObjectPtr child) {
   children_.push_back(std::move(child));
-  refresh();
+  changed();
 }
 
 Size Stack::minSize() const {
@@ -194,22 +194,21 @@ void Center::layout() {
 
 void Box::add(ObjectPtr child) {
   children_.push_back(std::move(child));
-  refresh();
+  changed();
 }
 
 void Box::remove(const ObjectPtr& child) {
-  std::erase(children_, child);
-  refresh();
+  if (std::erase(children_, child) > 0) changed();
 }
 
 void Box::removeAll() {
+  if (children_.empty()) return;
   children_.clear();
-  refresh();
+  changed();
 }
 
 void Box::setChildren(std::vector<ObjectPtr> children) {
-  children_ = std::move(children);
-  refresh();
+  update(children_, std::move(children));
 }
 
 std::shared_ptr<VBox> VBox::create(std::vector<ObjectPtr> children) {
@@ -308,7 +307,7 @@ std::shared_ptr<Form> Form::create() {
 
 void Form::append(ObjectPtr caption, ObjectPtr value) {
   rows_.emplace_back(std::move(caption), std::move(value));
-  refresh();
+  changed();
 }
 
 std::vector<ObjectPtr> Form::children() const {
@@ -378,8 +377,7 @@ std::shared_ptr<VScroll> VScroll::create(ObjectPtr content) {
 }
 
 void VScroll::setMinSize(Size s) {
-  min_ = s;
-  refresh();
+  update(min_, s);
 }
 
 Size VScroll::minSize() const {
@@ -393,8 +391,7 @@ float VScroll::contentHeight() const {
 }
 
 void VScroll::scrollTo(float offset) {
-  offset_ = std::clamp(offset, 0.0f, std::max(0.0f, contentHeight() - bounds().height));
-  refresh();
+  update(offset_, std::clamp(offset, 0.0f, std::max(0.0f, contentHeight() - bounds().height)));
 }
 
 void VScroll::layout() {
@@ -433,8 +430,7 @@ std::shared_ptr<AppTabs> AppTabs::create(std::vector<TabItem> items) {
 
 void AppTabs::select(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
-  selected_ = index;
-  refresh();
+  update(selected_, index);
 }
 
 float AppTabs::barHeight() const {
@@ -488,17 +484,11 @@ void AppTabs::mouseMoved(Position p) {
   int now = -1;
   for (int i = 0; i < static_cast<int>(items_.size()); ++i)
     if (tabRect(i).contains(p)) now = i;
-  if (now != hovered_) {
-    hovered_ = now;
-    refresh();
-  }
+  update(hovered_, now);
 }
 
 void AppTabs::hoverChanged(bool on) {
-  if (!on && hovered_ != -1) {
-    hovered_ = -1;
-    refresh();
-  }
+  if (!on) update(hovered_, -1);
 }
 
 void AppTabs::draw(Painter& p) const {
