@@ -2,8 +2,9 @@
 """A local stand-in for the speed-test service: GET /__down?bytes=N sends N bytes, POST /__up
 reads the body and answers 200. HTTP/1.1 with keep-alive, so a client may reuse its connection.
 
-    speed_server.py ADDRESS PORT
+    speed_server.py ADDRESS PORT [CERTFILE KEYFILE]     (HTTPS with a certificate and key)
 """
+import ssl
 import sys
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
@@ -45,4 +46,9 @@ class Handler(BaseHTTPRequestHandler):
 
 
 if __name__ == "__main__":
-    ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])), Handler).serve_forever()
+    server = ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])), Handler)
+    if len(sys.argv) > 4:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
+    server.serve_forever()
