@@ -21,12 +21,14 @@ waitBar() {  # waitBar <bar> <colour> <timeout ms>
 }
 
 waitBar 0 "$empty" 10000 || fail "the strip never showed: $(cat "$work/out.log")"
-# The first sample lands in the rightmost bar, the next one left of it a period later.
-waitBar 29 "$poor" 10000 || fail "the first sample never reached the rightmost bar"
-waitBar 28 "$empty" 100 || fail "the first sample filled more than one bar"
-waitBar 28 "$poor" 6000 || fail "the second sample never arrived"
-waitBar 27 "$poor" 6000 || fail "the third sample never arrived"
-waitBar 0 "$empty" 100 || fail "the leftmost bar filled too early"
+# The first sample lands in the rightmost bar, each later one left of the one before: the strip
+# shows one more bar per sample, from the right, whatever the time between the samples.
+states=$("$xwin" watch-row "$title" 310 47 20 30 "$poor" 3 16000)
+expected=$(printf '%s\n' "$(printf '.%.0s' {1..29})#" "$(printf '.%.0s' {1..28})##" \
+  "$(printf '.%.0s' {1..27})###")
+[ "$states" = "$expected" ] ||
+  fail "the strip did not fill one bar per sample from the right; it showed:
+$states"
 import -window root "$shot" || fail "screenshot failed"
 kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
 echo "PASS: the strip fills from the right; screenshot: $shot"
