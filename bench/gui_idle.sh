@@ -69,12 +69,15 @@ for _ in $(seq 100); do
 done
 curl -sf -o /dev/null "https://speed.cloudflare.com/__down?bytes=1" || { echo "no speed-test stand-in"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: programs come and go here; a server reset between them refuses connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xpid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 hz=$(getconf CLK_TCK)
+# Every call to the X helper is bounded: a reply that never comes must not stall the run.
+xw() { timeout 150 "$xwin" "$@"; }
 title="Pelloran by Kestova"
 nowNs() { date +%s%N; }
 # start <name> <program...>: runs it with the swap counter; sets $pid.
@@ -91,6 +94,7 @@ stopProgram() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 swaps() { [ -s "$work/$1.swaps" ] && awk '{print $1}' "$work/$1.swaps" || echo 0; }
 cpuTicks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat"; }
 rssKb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+anonKb() { awk '/^RssAnon/ {print $2}' "/proc/$1/status"; }
 windowOf() {  # windowOf <title>: the window id once it is mapped
   local id=
   for _ in $(seq 200); do
@@ -108,7 +112,8 @@ firstOnce() {
   title=$([ "$name" = minimal ] && echo minimal || echo "Pelloran by Kestova")
   t0=$(nowNs)
   start "$name" "$@"
-  "$xwin" wait-pixel "$title" $probe 30000 >/dev/null || { echo "no first frame" >&2; exit 1; }
+  xw wait-pixel "$title" $probe 30000 >/dev/null ||
+    { echo "no first frame from $name: $(tail -n 3 "$work/$name.log")" >&2; exit 1; }
   t1=$(nowNs)
   echo $(( (t1 - t0) / 1000000 ))
   sleep 0.3
@@ -142,22 +147,24 @@ row first "$(median "${ffP[@]}") $(median "${ffM[@]}")"
 start minimal "$minimal" minimal
 mpid=$pid
 mwid=$(windowOf minimal)
+[ -n "$mwid" ] || { echo "the minimal window never showed: $(tail -n 3 "$work/minimal.log")"; exit 1; }
 sleep 2
 mIdle=$(measure minimal "$mpid" "$idle")
-"$xwin" iconify "$mwid"
+xw iconify "$mwid"
 sleep 1
 mHidden=$(measure minimal "$mpid" "$idle")
-"$xwin" restore "$mwid"
-mRss=$(rssKb "$mpid")
+xw restore "$mwid"
+mRss=$(rssKb "$mpid") mAnon=$(anonKb "$mpid")
 stopProgram "$mpid"
 
 # ---- the program ------------------------------------------------------------------------------
 start pelloran "$bin"
 ppid=$pid
 started=$(date +%s)
-wid=$("$xwin" wait-pixel "$title" 7 9 "#172033" 20000)
+wid=$(xw wait-pixel "$title" 7 9 "#172033" 20000) ||
+  { echo "the program's window never showed: $(tail -n 3 "$work/pelloran.log")"; exit 1; }
 tabY=100
-click() { "$xwin" click "$wid" "$1" "$2"; }
+click() { xw click "$wid" "$1" "$2"; }
 sleep 3
 # The strip gains a bar with each of the first 30 samples (one a minute's filling); a steady
 # link changes nothing after that.
@@ -169,10 +176,10 @@ for tab in "wifi_filling 50" "internet 150" "devices 270"; do
 done
 click 50 $tabY
 sleep 1
-"$xwin" iconify "$wid"
+xw iconify "$wid"
 sleep 1
 row idle_hidden "$(measure pelloran "$ppid" "$idle") $mHidden"
-"$xwin" restore "$wid"
+xw restore "$wid"
 while [ $(( $(date +%s) - started )) -lt 66 ]; do sleep 1; done
 row idle_wifi_full "$(measure pelloran "$ppid" "$idle") $mIdle"
 
@@ -180,24 +187,28 @@ row idle_wifi_full "$(measure pelloran "$ppid" "$idle") $mIdle"
 click 150 $tabY
 track="278 206" trackFill="#121A2A" background="#0B1320"
 runTest() {  # runTest [during...]: starts a test, runs the command 1 s in, waits for the end
-  "$xwin" wait-pixel "$title" $track "$background" 20000 >/dev/null
+  xw wait-pixel "$title" $track "$background" 20000 >/dev/null
   click 715 213
-  "$xwin" wait-pixel "$title" $track "$trackFill" 5000 >/dev/null || { echo "no test started"; exit 1; }
+  xw wait-pixel "$title" $track "$trackFill" 5000 >/dev/null || { echo "no test started"; exit 1; }
   sleep 1
   [ $# -gt 0 ] && "$@"
-  "$xwin" wait-pixel "$title" $track "$background" 120000 >/dev/null || { echo "a test never ended"; exit 1; }
+  xw wait-pixel "$title" $track "$background" 120000 >/dev/null || { echo "a test never ended"; exit 1; }
 }
 during() { row "$1" "$(measure pelloran "$ppid" 4) - -"; }
 hidden() {  # hidden <row> <iconify|unmap>
-  "$xwin" "$2" "$wid"
+  xw "$2" "$wid"
   sleep 0.5
   row "$1" "$(measure pelloran "$ppid" 4) - -"
-  if [ "$2" = iconify ]; then "$xwin" restore "$wid"; else "$xwin" map "$wid"; fi
+  if [ "$2" = iconify ]; then xw restore "$wid"; else xw map "$wid"; fi
 }
 sleep 1
-rss0=$(rssKb "$ppid")
-rssSeries=()
-afterTest() { sleep 1; rssSeries+=($(rssKb "$ppid")); }
+rss0=$(rssKb "$ppid") anon0=$(anonKb "$ppid")
+rssSeries=() anonSeries=()
+afterTest() {
+  sleep 1
+  rssSeries+=($(rssKb "$ppid"))
+  anonSeries+=($(anonKb "$ppid"))
+}
 t0=$(date +%s)
 runTest during run_visible
 t1=$(date +%s)
@@ -215,14 +226,14 @@ stopProgram "$ppid"
 # ---- the table --------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
 line() {  # line <label> <unit> <pelloran> <minimal>
-  printf '| %-44s | %12s | %12s | %6s |\n' "$1 ($2)" "$3" "$4" "$(ratio "$3" "$4")"
+  printf '| %-50s | %14s | %14s | %6s |\n' "$1 ($2)" "$3" "$4" "$(ratio "$3" "$4")"
 }
 echo
 echo "pelloran: $bin"
 echo "test length: about $((t1 - t0)) s; LAUNCHES=$launches IDLE_S=$idle TESTS=$tests"
-printf '| %-44s | %12s | %12s | %6s |\n' measure pelloran minimal ratio
-printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..14})" \
-  "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..8})"
+printf '| %-50s | %14s | %14s | %6s |\n' measure pelloran minimal ratio
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..16})" \
+  "$(printf -- '-%.0s' {1..16})" "$(printf -- '-%.0s' {1..8})"
 set -- ${R[first]}
 line "first frame on screen, median of $launches" ms "$1" "$2"
 for k in idle_wifi_filling:"idle, Wi-Fi tab, strip filling" \
@@ -235,11 +246,13 @@ for k in idle_wifi_filling:"idle, Wi-Fi tab, strip filling" \
   line "${k#*:}" "CPU %" "$2" "$4"
 done
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-line "resident, before the first test" MB "$(mb "$rss0")" "$(mb "$mRss")"
-i=0
-for r in "${rssSeries[@]}"; do
-  i=$((i + 1))
-  line "resident, after test $i" MB "$(mb "$r")" "$(mb "$mRss")"
+# Resident memory as "all (anonymous)": the rest is mapped files, such as library code that a
+# first test pages in (the TLS libraries) and that the system can drop at any time.
+mem() { echo "$(mb "$1") ($(mb "$2"))"; }
+line "resident (anonymous), before the first test" MB "$(mem "$rss0" "$anon0")" "$(mem "$mRss" "$mAnon")"
+for i in "${!rssSeries[@]}"; do
+  line "resident (anonymous), after test $((i + 1))" MB "$(mem "${rssSeries[$i]}" "${anonSeries[$i]}")" \
+    "$(mem "$mRss" "$mAnon")"
 done
-awk -v a="$rss0" -v b="${rssSeries[-1]}" -v n="$tests" \
-  'BEGIN { printf "resident growth over %d tests: %+.1f MB\n", n, (b - a) / 1024 }'
+awk -v a="$rss0" -v b="${rssSeries[-1]}" -v c="$anon0" -v d="${anonSeries[-1]}" -v n="$tests" \
+  'BEGIN { printf "resident growth over %d tests: %+.1f MB (anonymous %+.1f MB)\n", n, (b - a) / 1024, (d - c) / 1024 }'

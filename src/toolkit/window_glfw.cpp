@@ -369,8 +369,10 @@ void waitForWork(const Loop& l) {
 bool frameDue(const Loop& l) {
   const bool requested = detail::takeRedrawRequest();
   if (!onScreen(l)) return false;
+  // While something moves, every change waits for the next animation frame, which draws it:
+  // the rate never goes above kAnimationFps.
+  if (l.animating) return glfwGetTime() >= l.nextAnimationFrame;
   if (l.damaged) return true;
-  if (l.animating && glfwGetTime() >= l.nextAnimationFrame) return true;
   const auto& root = l.window->content();
   return requested && root && root->changedInView();
 }
