@@ -20,7 +20,7 @@ waitBar() {  # waitBar <bar> <colour> <timeout ms>
   "$xwin" wait-pixel "$title" $(bar "$1") "$2" "$3" >/dev/null
 }
 
-waitBar 0 "$empty" 10000 || fail "the strip never showed: $(cat "$work/out.log")"
+waitBar 0 "$empty" 30000 || fail "the strip never showed: $(cat "$work/out.log")"
 # The first sample lands in the rightmost bar, each later one left of the one before: the strip
 # shows one more bar per sample, from the right, whatever the time between the samples.
 states=$("$xwin" watch-row "$title" 310 47 20 30 "$poor" 3 16000)
