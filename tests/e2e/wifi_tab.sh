@@ -21,12 +21,14 @@ waitBar() {  # waitBar <bar> <colour> <timeout ms>
 }
 
 waitBar 0 "$empty" 30000 || fail "the strip never showed: $(cat "$work/out.log")"
-# The first sample lands in the rightmost bar, each later one left of the one before: the strip
-# shows one more bar per sample, from the right, whatever the time between the samples.
-states=$("$xwin" watch-row "$title" 310 47 20 30 "$poor" 3 16000)
-expected=$(printf '%s\n' "$(printf '.%.0s' {1..29})#" "$(printf '.%.0s' {1..28})##" \
-  "$(printf '.%.0s' {1..27})###")
-[ "$states" = "$expected" ] ||
+# The first sample lands in the rightmost bar, each later one left of the one before: every
+# state the strip shows is a run of filled bars ending at the right, one longer than the state
+# before, whatever the time between the samples. (A slow start may show the first state with
+# more than one bar: samples are taken before the window is up.)
+states=$("$xwin" watch-row "$title" 310 47 20 30 "$poor" 3 30000)
+runs=$(echo "$states" | awk '/^\.*#+$/ {print length($0) - index($0, "#") + 1; next} {print "x"}' | tr '\n' ' ')
+set -- $runs
+[ $# = 3 ] && [ "$1" != x ] && [ "$2" = $(($1 + 1)) ] && [ "$3" = $(($1 + 2)) ] ||
   fail "the strip did not fill one bar per sample from the right; it showed:
 $states"
 import -window root "$shot" || fail "screenshot failed"
