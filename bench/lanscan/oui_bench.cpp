@@ -1,10 +1,17 @@
-// The vendor table: parsing the whole embedded table, the process's real first look-up, and
-// one look-up after the load.
+// The vendor table: parsing the whole embedded table, the process's real first look-up (in a
+// fresh process each time), and one look-up after the load.
 //
 //   build/default/bench/lanscan/lanscan_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "lanscan/oui/oui.h"
@@ -27,18 +34,58 @@ void BM_ParseWholeTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseWholeTable)->Unit(benchmark::kMillisecond);
 
-// The process's first Vendor call: the once-only load plus one look-up. It can run only once,
-// so it must be the first benchmark to call Vendor.
+// The process's first Vendor call: the once-only load plus one look-up. Each iteration runs it
+// in a fresh copy of this program (re-executed with kFirstCallFlag), so no repetition finds the
+// table loaded; the copy reports the time of that one call.
+constexpr const char* kFirstCallFlag = "--first-vendor-call";
+
+int reportFirstVendorCall() {
+  const auto start = std::chrono::steady_clock::now();
+  auto v = oui::Vendor("00:11:32:12:34:56");
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  std::printf("%lld %zu\n", static_cast<long long>(ns), v.size());
+  return v.empty() ? 1 : 0;
+}
+
+double firstVendorCallInFreshProcess() {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char self[] = "/proc/self/exe";
+  char flag[64];
+  std::snprintf(flag, sizeof flag, "%s", kFirstCallFlag);
+  char* argv[] = {self, flag, nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[128];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return std::strtod(text.c_str(), nullptr) / 1e9;
+}
+
 void BM_FirstVendorCall(benchmark::State& state) {
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto v = oui::Vendor("00:11:32:12:34:56");
-    benchmark::DoNotOptimize(v);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double seconds = firstVendorCallInFreshProcess();
+    if (seconds < 0) {
+      state.SkipWithError("the fresh process failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_FirstVendorCall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVendorCall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_VendorLookup(benchmark::State& state) {
   static const char* kMacs[] = {"00:11:32:12:34:56", "3C-5A-B4-00-00-01", "dca632010203",
@@ -52,4 +99,11 @@ BENCHMARK(BM_VendorLookup)->DenseRange(0, 3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kFirstCallFlag) == 0) return reportFirstVendorCall();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

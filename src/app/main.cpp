@@ -4,12 +4,14 @@
 #include "app/shell.h"
 #include "app/tabs.h"
 #include "core/dll_search.h"
+#include "core/pages.h"
 #include "ui/assets.h"
 #include "ui/theme.h"
 
 int main() {
   using namespace pelloran;
   core::restrictDllSearchToSystem();  // before the window library loads its DLLs
+  core::shareAllocatorArenas();
   auto application = tk::App::create(app::kAppID);
   application->setIcon(ui::IconMarkResource());
   application->settings().setTheme(std::make_shared<ui::kestovaTheme>());

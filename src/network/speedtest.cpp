@@ -1,8 +1,9 @@
 #include "network/speedtest.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "core/pages.h"
 
 namespace pelloran::network {
 
@@ -60,16 +61,19 @@ LegResult measureUpload(const core::Context& parent, HttpClient& client, std::st
                         const RandomFill& fill) {
   auto [ctx, cancel] = core::withTimeout(parent, kLegDeadline);
 
-  // One buffer for the whole leg, sent from directly.
-  std::unique_ptr<unsigned char[]> payload(new unsigned char[kTransferBytes]);
-  if (auto e = fill(payload.get(), kTransferBytes)) return {0, e->wrapped("seed upload buffer")};
+  // One buffer for the whole leg, sent from directly; its pages go back to the system when the
+  // leg returns, so no test leaves 25 MiB behind.
+  core::PageBuffer payload;
+  if (auto e = core::PageBuffer::allocate(kTransferBytes, &payload))
+    return {0, e->wrapped("seed upload buffer")};
+  if (auto e = fill(payload.data(), kTransferBytes)) return {0, e->wrapped("seed upload buffer")};
 
   HttpRequest req;
   req.method = "POST";
   req.url = std::string(base) + "/__up";
   req.headers = {{"Content-Type", "application/octet-stream"},
                  {"User-Agent", std::string(kSpeedTestUserAgent)}};
-  req.body = payload.get();
+  req.body = payload.data();
   req.bodySize = kTransferBytes;
 
   const auto start = Clock::now();

@@ -20,33 +20,26 @@ std::shared_ptr<Text> Text::create(std::string text, Color color) {
 }
 
 void Text::setText(std::string t) {
-  text_ = std::move(t);
-  refresh();
+  update(text_, std::move(t));
 }
 void Text::setColor(Color c) {
-  color_ = c;
-  refresh();
+  update(color_, c);
 }
 void Text::setTextSize(float s) {
-  size_ = s;
-  refresh();
+  update(size_, s);
 }
 void Text::setStyle(TextStyle s) {
-  style_ = s;
-  refresh();
+  update(style_, s);
 }
 void Text::setAlignment(Alignment a) {
-  alignment_ = a;
-  refresh();
+  update(alignment_, a);
 }
 
 void Text::setWrapping(Wrapping w) {
-  wrapping_ = w;
-  refresh();
+  update(wrapping_, w);
 }
 void Text::setTruncation(Truncation t) {
-  truncation_ = t;
-  refresh();
+  update(truncation_, t);
 }
 
 std::vector<std::string> Text::lines() const {
@@ -156,16 +149,13 @@ std::shared_ptr<Rectangle> Rectangle::create(Color fill) {
   return r;
 }
 void Rectangle::setFill(Color c) {
-  fill_ = c;
-  refresh();
+  update(fill_, c);
 }
 void Rectangle::setCornerRadius(float r) {
-  radius_ = r;
-  refresh();
+  update(radius_, r);
 }
 void Rectangle::setMinSize(Size s) {
-  min_ = s;
-  refresh();
+  update(min_, s);
 }
 void Rectangle::draw(Painter& p) const {
   p.fillRect(bounds(), fill_, radius_);
@@ -181,13 +171,11 @@ std::shared_ptr<LinearGradient> LinearGradient::create(Color start, Color end, f
   return g;
 }
 void LinearGradient::setColors(Color start, Color end) {
-  start_ = start;
-  end_ = end;
-  refresh();
+  update(start_, start);
+  update(end_, end);
 }
 void LinearGradient::setMinSize(Size s) {
-  min_ = s;
-  refresh();
+  update(min_, s);
 }
 void LinearGradient::draw(Painter& p) const {
   p.gradient(bounds(), start_, end_, angle_);
@@ -208,12 +196,10 @@ std::shared_ptr<Image> Image::create(ResourcePtr resource) {
   return img;
 }
 void Image::setFillMode(FillMode m) {
-  mode_ = m;
-  refresh();
+  update(mode_, m);
 }
 void Image::setMinSize(Size s) {
-  min_ = s;
-  refresh();
+  update(min_, s);
 }
 
 Rect Image::pictureRect() const {

@@ -147,7 +147,7 @@ std::shared_ptr<Stack> Stack::create(std::vector<ObjectPtr> children) {
 
 void Stack::add(ObjectPtr child) {
   children_.push_back(std::move(child));
-  refresh();
+  changed();
 }
 
 Size Stack::minSize() const {
@@ -194,22 +194,21 @@ void Center::layout() {
 
 void Box::add(ObjectPtr child) {
   children_.push_back(std::move(child));
-  refresh();
+  changed();
 }
 
 void Box::remove(const ObjectPtr& child) {
-  std::erase(children_, child);
-  refresh();
+  if (std::erase(children_, child) > 0) changed();
 }
 
 void Box::removeAll() {
+  if (children_.empty()) return;
   children_.clear();
-  refresh();
+  changed();
 }
 
 void Box::setChildren(std::vector<ObjectPtr> children) {
-  children_ = std::move(children);
-  refresh();
+  update(children_, std::move(children));
 }
 
 std::shared_ptr<VBox> VBox::create(std::vector<ObjectPtr> children) {
@@ -308,7 +307,7 @@ std::shared_ptr<Form> Form::create() {
 
 void Form::append(ObjectPtr caption, ObjectPtr value) {
   rows_.emplace_back(std::move(caption), std::move(value));
-  refresh();
+  changed();
 }
 
 std::vector<ObjectPtr> Form::children() const {
@@ -385,8 +384,7 @@ std::shared_ptr<VScroll> VScroll::create(ObjectPtr content) {
 }
 
 void VScroll::setMinSize(Size s) {
-  min_ = s;
-  refresh();
+  update(min_, s);
 }
 
 Size VScroll::minSize() const {
@@ -409,11 +407,10 @@ bool VScroll::scrollable() const {
 
 void VScroll::scrollTo(float offset) {
   const float before = offset_;
-  offset_ = std::clamp(offset, 0.0f, maxOffset());
+  update(offset_, std::clamp(offset, 0.0f, maxOffset()));
   if (offset_ == before) return;
   // The content moves at once, so what is under the pointer and the focus is current.
   layout();
-  refresh();
 }
 
 bool VScroll::scrollKey(Key k) {
@@ -490,9 +487,8 @@ void VScroll::mouseDown(Position p) {
   const Rect h = handleRect();
   if (h.height <= 0) return;
   if (p.y >= h.y && p.y < h.y + h.height) {
-    dragging_ = true;
+    update(dragging_, true);
     grab_ = p.y - h.y;
-    refresh();
     return;
   }
   scrollKey(p.y < h.y ? Key::PageUp : Key::PageDown);
@@ -508,15 +504,11 @@ void VScroll::mouseDragged(Position p) {
 }
 
 void VScroll::mouseUp(Position, bool) {
-  if (!dragging_) return;
-  dragging_ = false;
-  refresh();
+  update(dragging_, false);
 }
 
 void VScroll::hoverChanged(bool on) {
-  if (barHovered_ == on) return;
-  barHovered_ = on;
-  refresh();
+  update(barHovered_, on);
 }
 
 void VScroll::drawOver(Painter& p) const {
@@ -535,8 +527,7 @@ std::shared_ptr<AppTabs> AppTabs::create(std::vector<TabItem> items) {
 
 void AppTabs::select(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
-  selected_ = index;
-  refresh();
+  update(selected_, index);
 }
 
 void AppTabs::selectNext(int step) {
@@ -602,17 +593,11 @@ void AppTabs::mouseMoved(Position p) {
   int now = -1;
   for (int i = 0; i < static_cast<int>(items_.size()); ++i)
     if (tabRect(i).contains(p)) now = i;
-  if (now != hovered_) {
-    hovered_ = now;
-    refresh();
-  }
+  update(hovered_, now);
 }
 
 void AppTabs::hoverChanged(bool on) {
-  if (!on && hovered_ != -1) {
-    hovered_ = -1;
-    refresh();
-  }
+  if (!on) update(hovered_, -1);
 }
 
 void AppTabs::draw(Painter& p) const {

@@ -9,13 +9,15 @@ float Object::heightForWidth(float) const {
 }
 
 void Object::show() {
+  if (visible_) return;
   visible_ = true;
-  refresh();
+  requestRedraw();
 }
 
 void Object::hide() {
+  if (!visible_) return;
   visible_ = false;
-  refresh();
+  requestRedraw();
 }
 
 void Object::refresh() {
@@ -25,7 +27,22 @@ void Object::refresh() {
 void Object::setFocused(bool on) {
   if (focused_ == on) return;
   focused_ = on;
-  refresh();
+  changed();
+}
+
+void Object::changed() {
+  changed_ = true;
+  requestRedraw();
+}
+
+bool Object::changedInView() const {
+  // A hidden object counts only for being hidden since the last frame: what changed inside it
+  // is drawn when it is shown again.
+  if (!visible_) return drawnVisible_;
+  if (changed_ || !drawnVisible_) return true;
+  for (const auto& child : children())
+    if (child && child->changedInView()) return true;
+  return false;
 }
 
 void Object::place(Rect r) {
@@ -34,7 +51,9 @@ void Object::place(Rect r) {
 }
 
 void Object::paint(Painter& p) const {
+  drawnVisible_ = visible_;
   if (!visible_) return;
+  changed_ = false;
   draw(p);
   if (clipsChildren()) p.pushClip(bounds_);
   for (const auto& child : children())

@@ -1,12 +1,15 @@
 // The base of every canvas object, widget and container of the retained tree.
 //
 // Objects are built once (std::make_shared through their create functions) and later changed
-// through setters; a setter asks for a redraw itself. Only the event-loop thread touches objects.
-// Layout is recomputed from the root on every frame: place() gives an object its rectangle and
-// lays out its children, minSize() and heightForWidth() say what it needs.
+// through setters. A setter that really changes what the object shows marks it changed and asks
+// for a frame; the window draws one only when a changed object can be seen (it and every
+// ancestor shown, on the selected tab), and drawing clears the marks. Only the event-loop thread
+// touches objects. Layout is recomputed from the root on every frame: place() gives an object
+// its rectangle and lays out its children, minSize() and heightForWidth() say what it needs.
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "toolkit/geometry.h"
@@ -33,8 +36,12 @@ class Object : public std::enable_shared_from_this<Object> {
   void show();
   void hide();
   bool visible() const { return visible_; }
-  // Asks the window for a new frame; setters call it themselves.
+  // Asks the window to bring the object up to date on screen. Setters do it themselves; an
+  // object already drawn as it is costs no frame.
   void refresh();
+  // True when something that would be drawn differs from the last frame: the object changed or
+  // was shown or hidden since it was last drawn, or a shown descendant did.
+  bool changedInView() const;
 
   // The rectangle given by the last layout, absolute within the window.
   Rect bounds() const { return bounds_; }
@@ -43,7 +50,7 @@ class Object : public std::enable_shared_from_this<Object> {
   void place(Rect r);
 
   virtual std::vector<ObjectPtr> children() const { return {}; }
-  // Draws the object and then its visible children.
+  // Draws the object and then its visible children, and clears their changed marks.
   void paint(Painter& p) const;
 
   // Input. hitTest returns the front-most visible object under p that wants the pointer.
@@ -68,6 +75,16 @@ class Object : public std::enable_shared_from_this<Object> {
   bool wheel(Position p, float dy);
 
  protected:
+  // Marks the object changed and asks for a frame; setters call it on a real change only.
+  void changed();
+  // Sets a property and marks the object changed when the value differs.
+  template <class T, class U>
+  void update(T& field, U&& value) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    changed();
+  }
+
   // Returns true when the object used the wheel (scroll containers).
   virtual bool scrolled(Position, float dy) {
     (void)dy;
@@ -88,6 +105,9 @@ class Object : public std::enable_shared_from_this<Object> {
   Rect bounds_;
   bool visible_ = true;
   bool focused_ = false;
+  // What the last frame drew of this object: stale until it is first drawn.
+  mutable bool changed_ = true;
+  mutable bool drawnVisible_ = false;
 };
 
 // The ring around a focused widget: outside its rectangle, clear of the widget's own fill (a

@@ -32,28 +32,47 @@ namespace {
 
 constexpr int kFaces = 6;
 
+// Glyphs baked for a size. Body sizes show what the program does not write itself (network
+// names, host and vendor names, platform messages), so they get the Latin blocks; display sizes
+// (headings, big numbers, verdicts) show only the program's own texts.
+enum class Glyphs { Body, Display };
+
+struct Baked {
+  float size;
+  Glyphs glyphs;
+};
+
 struct FaceFiles {
   std::string_view (*main)();
   std::string_view (*fallback)();
-  std::vector<float> sizes;  // baked text sizes; others are drawn from the nearest larger one
+  std::vector<Baked> sizes;  // the text sizes drawn; others come from the nearest larger one
 };
 
+constexpr Glyphs B = Glyphs::Body, D = Glyphs::Display;
+
+// Only the (face, size) pairs the tabs draw: every one costs start-up time and atlas space.
 const std::array<FaceFiles, kFaces>& faceFiles() {
   using namespace pelloran::embedded;
   static const std::array<FaceFiles, kFaces> files = {{
-      {notoSansRegular, dejaVuSans, {10, 11, 12, 13, 14, 16, 22, 24, 30}},
-      {notoSansBold, dejaVuSansBold, {10, 11, 12, 13, 14, 16, 22, 24, 30}},
-      {notoSansItalic, dejaVuSansOblique, {11, 12, 13, 14}},
-      {notoSansBoldItalic, dejaVuSansBoldOblique, {12, 13, 14}},
-      {notoSansMono, dejaVuSansMono, {11, 12, 13, 14}},
-      {notoSansMonoBold, dejaVuSansMonoBold, {11, 12, 13, 14}},
+      {notoSansRegular, dejaVuSans, {{11, B}, {12, B}, {13, B}, {14, B}, {16, D}, {22, D}}},
+      {notoSansBold,
+       dejaVuSansBold,
+       {{10, B}, {13, B}, {14, B}, {16, D}, {22, D}, {24, D}, {30, D}}},
+      {notoSansItalic, dejaVuSansOblique, {{12, B}}},
+      {notoSansBoldItalic, dejaVuSansBoldOblique, {{13, B}}},
+      {notoSansMono, dejaVuSansMono, {{11, B}, {12, B}}},
+      {notoSansMonoBold, dejaVuSansMonoBold, {{14, B}}},
   }};
   return files;
 }
 
-// Latin, general punctuation (· — … in Latin-1 and U+2000 block).
-const ImWchar kMainRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x20AC, 0x20AC,
-                               0x2122, 0x2122, 0x2212, 0x2212, 0};
+// Latin, Latin-1, Latin Extended-A, and the common punctuation of U+2010-U+203A (dashes,
+// quotes, bullets, ellipsis, per mille, angle quotes), euro, trade mark, minus.
+const ImWchar kBodyRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x2030, 0x2039, 0x203A,
+                               0x20AC, 0x20AC, 0x2122, 0x2122, 0x2212, 0x2212, 0};
+// ASCII and the few other characters of the program's own texts: ± · — …
+const ImWchar kDisplayRanges[] = {0x0020, 0x007E, 0x00B1, 0x00B1, 0x00B7, 0x00B7,
+                                  0x2014, 0x2014, 0x2026, 0x2026, 0};
 // What the main faces lack: arrows, ↻, ⚠, ✓, ✗.
 const ImWchar kFallbackRanges[] = {0x2190, 0x2193, 0x21BB, 0x21BB, 0x26A0, 0x26A0,
                                    0x2713, 0x2713, 0x2717, 0x2717, 0};
@@ -96,9 +115,10 @@ void build(Fonts& f) {
     const float mainRatio = lineToEm(files.main());
     const float fallbackRatio = lineToEm(files.fallback());
     f.fonts[face].clear();
-    for (float size : files.sizes) {
-      const float em = size * f.scale;
-      addFont(f.atlas, files.main(), std::round(em * mainRatio), kMainRanges, false);
+    for (const Baked& b : files.sizes) {
+      const float em = b.size * f.scale;
+      addFont(f.atlas, files.main(), std::round(em * mainRatio),
+              b.glyphs == Glyphs::Body ? kBodyRanges : kDisplayRanges, false);
       f.fonts[face].push_back(f.atlas.Fonts.back());
       addFont(f.atlas, files.fallback(), std::round(em * fallbackRatio), kFallbackRanges, true);
     }
@@ -184,14 +204,14 @@ FontChoice choose(float size, FontFace face) {
   const auto& sizes = faceFiles()[index].sizes;
   size_t pick = sizes.size() - 1;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    if (sizes[i] >= size) {
+    if (sizes[i].size >= size) {
       pick = i;
       break;
     }
   }
   ImFont* font = f.fonts[index][pick];
   // Drawn at the requested size: scaled from the baked one, in the baked font's line units.
-  return {font, font->FontSize * size / sizes[pick]};
+  return {font, font->FontSize * size / sizes[pick].size};
 }
 
 ImFontAtlas& atlas() {

@@ -28,20 +28,16 @@ std::shared_ptr<Label> Label::create(std::string text) {
   return l;
 }
 void Label::setText(std::string t) {
-  text_ = std::move(t);
-  refresh();
+  update(text_, std::move(t));
 }
 void Label::setWrapping(Wrapping w) {
-  wrapping_ = w;
-  refresh();
+  update(wrapping_, w);
 }
 void Label::setAlignment(Alignment a) {
-  alignment_ = a;
-  refresh();
+  update(alignment_, a);
 }
 void Label::setStyle(TextStyle s) {
-  style_ = s;
-  refresh();
+  update(style_, s);
 }
 
 float Label::inset() const {
@@ -90,21 +86,17 @@ std::shared_ptr<Button> Button::create(std::string text, std::function<void()> o
   return b;
 }
 void Button::setText(std::string t) {
-  text_ = std::move(t);
-  refresh();
+  update(text_, std::move(t));
 }
 void Button::setImportance(Importance i) {
-  importance_ = i;
-  refresh();
+  update(importance_, i);
 }
 void Button::enable() {
-  enabled_ = true;
-  refresh();
+  update(enabled_, true);
 }
 void Button::disable() {
-  enabled_ = false;
-  pressed_ = false;
-  refresh();
+  update(enabled_, false);
+  update(pressed_, false);
 }
 
 void Button::tap() {
@@ -133,14 +125,12 @@ Size Button::minSize() const {
 
 void Button::mouseDown(Position) {
   if (!enabled_) return;
-  pressed_ = true;
-  refresh();
+  update(pressed_, true);
 }
 
 void Button::mouseUp(Position, bool inside) {
   const bool wasPressed = pressed_;
-  pressed_ = false;
-  refresh();
+  update(pressed_, false);
   if (wasPressed && inside) tap();
 }
 
@@ -151,8 +141,7 @@ bool Button::keyDown(Key k, Modifiers m) {
 }
 
 void Button::hoverChanged(bool on) {
-  hovered_ = on;
-  refresh();
+  update(hovered_, on);
 }
 
 void Button::draw(Painter& p) const {
@@ -176,12 +165,10 @@ std::shared_ptr<ProgressBarInfinite> ProgressBarInfinite::create() {
   return std::make_shared<ProgressBarInfinite>();
 }
 void ProgressBarInfinite::start() {
-  running_ = true;
-  refresh();
+  update(running_, true);
 }
 void ProgressBarInfinite::stop() {
-  running_ = false;
-  refresh();
+  update(running_, false);
 }
 
 Size ProgressBarInfinite::minSize() const {

@@ -1,6 +1,11 @@
 // The window over GLFW + OpenGL 2.1, drawing through Dear ImGui's draw lists and its OpenGL2
 // backend. ImGui is used for drawing only: input goes from GLFW callbacks to our own tree.
-// Sections: painter, textures, input, loop.
+//
+// A frame is drawn only when it would differ from the last one: an object in view changed (the
+// tree tracks that, see object.h), the window was exposed, resized or restored (damage()), or an
+// animation in view is due, at kAnimationFps. Nothing is drawn while the window is minimised or
+// unmapped; its first frame after that redraws everything.
+// Sections: textures, painter, input, loop.
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
@@ -20,12 +25,9 @@
 #include "toolkit/object.h"
 #include "toolkit/text.h"
 
-// Windows' opengl32 headers stop at OpenGL 1.1; these two are plain parameter values of 1.2/1.4.
+// Windows' opengl32 headers stop at OpenGL 1.1; this is a plain parameter value of 1.2.
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
-#endif
-#ifndef GL_GENERATE_MIPMAP
-#define GL_GENERATE_MIPMAP 0x8191
 #endif
 
 namespace tk {
@@ -37,6 +39,39 @@ ImU32 toU32(Color c) {
 
 // ---- textures -------------------------------------------------------------------------------
 
+// The next smaller mipmap level as a linear-filtered blit makes it: each pixel samples the level
+// above bilinearly at its centre (a 2 x 2 average where the size halves exactly).
+std::vector<unsigned char> nextLevel(const unsigned char* src, int sw, int sh, int dw, int dh) {
+  std::vector<unsigned char> out(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+  auto axis = [](int d, int sSize, int dSize, int* i0, int* i1, float* f) {
+    const float u =
+        (static_cast<float>(d) + 0.5f) * static_cast<float>(sSize) / static_cast<float>(dSize) -
+        0.5f;
+    const float fl = std::floor(u);
+    *f = u - fl;
+    *i0 = std::clamp(static_cast<int>(fl), 0, sSize - 1);
+    *i1 = std::clamp(static_cast<int>(fl) + 1, 0, sSize - 1);
+  };
+  for (int y = 0; y < dh; ++y) {
+    int y0, y1;
+    float fy;
+    axis(y, sh, dh, &y0, &y1, &fy);
+    for (int x = 0; x < dw; ++x) {
+      int x0, x1;
+      float fx;
+      axis(x, sw, dw, &x0, &x1, &fx);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int px, int py) { return static_cast<float>(src[(py * sw + px) * 4 + c]); };
+        const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+        const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+        out[static_cast<size_t>((y * dw + x) * 4 + c)] =
+            static_cast<unsigned char>(std::lround(top + (bottom - top) * fy));
+      }
+    }
+  }
+  return out;
+}
+
 GLuint uploadRGBA(const unsigned char* pixels, int w, int h, bool mipmaps) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
@@ -46,11 +81,22 @@ GLuint uploadRGBA(const unsigned char* pixels, int w, int h, bool mipmaps) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // Pictures are drawn much smaller than their pixels (the wordmark, the emoji strip).
-  if (mipmaps) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  // Pictures are drawn much smaller than their pixels (the wordmark, the emoji strip). The
+  // levels are made here: GL_GENERATE_MIPMAP has Mesa's software renderer compile a shader
+  // first, which cost the first frame about a tenth of a second.
+  std::vector<unsigned char> above;
+  for (int i = 1; mipmaps && (w > 1 || h > 1); ++i) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    auto level = nextLevel(pixels, w, h, nw, nh);
+    glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    above = std::move(level);
+    pixels = above.data();
+    w = nw;
+    h = nh;
+  }
   return tex;
 }
 
@@ -159,16 +205,28 @@ class ImPainter final : public Painter {
 
 // ---- input ----------------------------------------------------------------------------------
 
+// An indeterminate bar needs no more to look smooth, and costs half of a 60 Hz display's rate.
+constexpr double kAnimationFps = 30;
+
 struct Loop {
   Window* window = nullptr;
   GLFWwindow* glfw = nullptr;
   float scale = 1;
   float newScale = 1;  // from the content-scale callback; applied before the next frame
   Size limits;         // the size limits last given to the window system, in pixels
-  bool dirty = true;
+  bool damaged = true;     // the whole window must be drawn again, whatever the tree says
+  bool iconified = false;  // from GLFW's iconify callback
+  bool animating = false;  // the last frame drew something that moves
+  double nextAnimationFrame = 0;
 };
 
 Loop* current = nullptr;  // the one open window's loop (event-loop thread only)
+
+// The window needs a full frame for a reason the tree does not see (exposed, resized,
+// restored, a change of scale). Input that changes objects needs no call: the objects ask.
+void damage() {
+  if (current) current->damaged = true;
+}
 
 void onCursor(GLFWwindow*, double x, double y) {
   Loop& l = *current;
@@ -178,7 +236,6 @@ void onCursor(GLFWwindow*, double x, double y) {
 
 void onCursorEnter(GLFWwindow*, int entered) {
   if (!entered) current->window->input().pointerLeft();
-  current->dirty = true;
 }
 
 void onButton(GLFWwindow*, int button, int action, int) {
@@ -188,13 +245,11 @@ void onButton(GLFWwindow*, int button, int action, int) {
     l.window->input().buttonPressed();
   else
     l.window->input().buttonReleased();
-  l.dirty = true;
 }
 
 void onScroll(GLFWwindow*, double, double dy) {
   Loop& l = *current;
   l.window->input().wheel(static_cast<float>(dy));
-  l.dirty = true;
 }
 
 Key keyOf(int key) {
@@ -220,19 +275,21 @@ void onKey(GLFWwindow*, int key, int, int action, int mods) {
   current->window->input().keyPressed(k, {.shift = (mods & GLFW_MOD_SHIFT) != 0,
                                           .ctrl = (mods & GLFW_MOD_CONTROL) != 0,
                                           .alt = (mods & GLFW_MOD_ALT) != 0});
-  current->dirty = true;
 }
 
 void onContentScale(GLFWwindow*, float sx, float) {
   current->newScale = std::max(1.0f, sx);
-  current->dirty = true;
 }
 
 void onDamage(GLFWwindow*) {
-  current->dirty = true;
+  damage();
 }
 void onResize(GLFWwindow*, int, int) {
-  current->dirty = true;
+  damage();
+}
+void onIconify(GLFWwindow*, int iconified) {
+  current->iconified = iconified == GLFW_TRUE;
+  if (!current->iconified) damage();
 }
 
 // Tells the window system the smallest size the content fits, whenever that changes. A window
@@ -300,8 +357,9 @@ void centre(GLFWwindow* w) {
   glfwSetWindowPos(w, mx + (mw - ww) / 2, my + (mh - wh) / 2);
 }
 
-// One frame: lay out for the current size, draw, swap. Returns true while something animates.
-bool frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
+// One frame: lay out for the current size, draw, swap; notes whether something animates.
+void frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
+  const double started = glfwGetTime();
   fitLimits(l);
   int ww = 0, wh = 0, fw = 0, fh = 0;
   glfwGetWindowSize(l.glfw, &ww, &wh);
@@ -321,7 +379,39 @@ bool frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(l.glfw);
-  return painter.animating();
+  l.damaged = false;
+  l.animating = painter.animating();
+  // On a fixed grid from this frame, so the animation keeps a steady pace.
+  l.nextAnimationFrame = started + 1.0 / kAnimationFps;
+}
+
+// Minimised or unmapped: nothing of the window can be seen. X11 reports the map state, which
+// covers both a window manager's minimising and a client hiding the window.
+bool onScreen(const Loop& l) {
+  return !l.iconified && glfwGetWindowAttrib(l.glfw, GLFW_VISIBLE) == GLFW_TRUE &&
+         glfwGetWindowAttrib(l.glfw, GLFW_ICONIFIED) == GLFW_FALSE;
+}
+
+// Sleeps until an event, a queued function or a redraw request arrives, or until the next
+// animation frame is due while one runs in view.
+void waitForWork(const Loop& l) {
+  if (l.animating && onScreen(l))
+    glfwWaitEventsTimeout(std::max(0.0, l.nextAnimationFrame - glfwGetTime()));
+  else
+    glfwWaitEvents();
+}
+
+// Whether this turn of the loop draws. A redraw request only says that some object changed;
+// the tree says whether the change is in view.
+bool frameDue(const Loop& l) {
+  const bool requested = detail::takeRedrawRequest();
+  if (!onScreen(l)) return false;
+  // While something moves, every change waits for the next animation frame, which draws it:
+  // the rate never goes above kAnimationFps.
+  if (l.animating) return glfwGetTime() >= l.nextAnimationFrame;
+  if (l.damaged) return true;
+  const auto& root = l.window->content();
+  return requested && root && root->changedInView();
 }
 
 bool cannotOpen() {
@@ -371,7 +461,6 @@ bool Window::showAndRun() {
   loop.scale = loop.newScale = std::max(1.0f, sx);
   text::setScale(loop.scale);
   current = &loop;
-  if (app_) setIcon(w, app_->icon());
   if (center_) centre(w);
   glfwSetCursorPosCallback(w, onCursor);
   glfwSetMouseButtonCallback(w, onButton);
@@ -381,6 +470,7 @@ bool Window::showAndRun() {
   glfwSetWindowContentScaleCallback(w, onContentScale);
   glfwSetWindowRefreshCallback(w, onDamage);
   glfwSetFramebufferSizeCallback(w, onResize);
+  glfwSetWindowIconifyCallback(w, onIconify);
 
   ImGui::CreateContext(&text::atlas());
   ImGuiIO& io = ImGui::GetIO();
@@ -396,13 +486,14 @@ bool Window::showAndRun() {
   detail::setWakeHook(wake);
   // The first frame is drawn before the window is mapped, so it never shows up empty.
   detail::drainMainQueue();
-  bool animating = frame(loop, emojiTex, images);
+  detail::takeRedrawRequest();
+  frame(loop, emojiTex, images);
   glfwShowWindow(w);
+  // Work the first frame on screen does not need waits for it: the icon (a large picture to
+  // decode and scale) is for the task bar.
+  bool iconSet = !app_;
   while (!glfwWindowShouldClose(w)) {
-    if (animating)
-      glfwWaitEventsTimeout(1.0 / 60);
-    else
-      glfwWaitEvents();
+    waitForWork(loop);
     if (glfwWindowShouldClose(w)) break;
     detail::drainMainQueue();
     if (loop.newScale != loop.scale) {
@@ -412,11 +503,13 @@ bool Window::showAndRun() {
         glDeleteTextures(1, &fontTex);
         fontTex = uploadFonts();
       }
+      damage();
     }
-    const bool redraw = detail::takeRedrawRequest();
-    if (redraw || loop.dirty || animating) {
-      loop.dirty = false;
-      animating = frame(loop, emojiTex, images);
+    if (!frameDue(loop)) continue;
+    frame(loop, emojiTex, images);
+    if (!iconSet) {
+      setIcon(w, app_->icon());
+      iconSet = true;
     }
   }
 

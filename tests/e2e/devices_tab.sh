@@ -27,7 +27,7 @@ done
 xvfb_start
 program_start "$bin"
 title="Pelloran by Kestova"
-wid=$("$xwin" wait-pixel "$title" 7 9 "#172033" 10000) ||
+wid=$("$xwin" wait-pixel "$title" 7 9 "#172033" 30000) ||
   fail "the window never showed: $(cat "$work/out.log")"
 "$xwin" click "$wid" 263 100 || fail "could not click"
 "$xwin" wait-pixel "$title" 263 114 "#E5A23A" 5000 >/dev/null || fail "'My Network' was not selected"

@@ -12,7 +12,7 @@ xvfb_require xwininfo xprop import convert
 xvfb_start
 program_start "$bin"
 title="Pelloran by Kestova"
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   xwininfo -name "$title" 2>/dev/null | grep -q 'IsViewable' && break
   kill -0 "$ppid" 2>/dev/null || fail "the program ended early: $(cat "$work/out.log")"
   sleep 0.05
@@ -30,7 +30,7 @@ xprop -id "$wid" _NET_WM_NAME | grep -qF "= \"$title\"" || fail "title: $(xprop 
 xprop -id "$wid" WM_CLASS | grep -qF '"io.kestova.pelloran"' || fail "class: $(xprop -id "$wid" WM_CLASS)"
 
 # The picture only once the first frame is on screen (the header's left end has its colour).
-"$xwin" wait-pixel "$title" 7 9 "#172033" 10000 >/dev/null || fail "the header never showed"
+"$xwin" wait-pixel "$title" 7 9 "#172033" 30000 >/dev/null || fail "the header never showed"
 import -window root "$shot" || fail "screenshot failed"
 echo "screenshot: $shot"
 

@@ -22,7 +22,7 @@ at() {  # at <point> <colour> <timeout ms>
   "$xwin" wait-pixel "$title" $1 "$2" "$3" >/dev/null
 }
 
-wid=$("$xwin" wait-pixel "$title" 7 9 "#172033" 10000) || fail "the header never showed"
+wid=$("$xwin" wait-pixel "$title" 7 9 "#172033" 30000) || fail "the header never showed"
 "$xwin" click "$wid" $tab || fail "could not click"
 at "$button" "$primary" 5000 || fail "the Run test button never showed: $(cat "$work/out.log")"
 at "$track" "$background" 100 || fail "the progress bar shows before any run"

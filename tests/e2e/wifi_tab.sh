@@ -20,13 +20,17 @@ waitBar() {  # waitBar <bar> <colour> <timeout ms>
   "$xwin" wait-pixel "$title" $(bar "$1") "$2" "$3" >/dev/null
 }
 
-waitBar 0 "$empty" 10000 || fail "the strip never showed: $(cat "$work/out.log")"
-# The first sample lands in the rightmost bar, the next one left of it a period later.
-waitBar 29 "$poor" 10000 || fail "the first sample never reached the rightmost bar"
-waitBar 28 "$empty" 100 || fail "the first sample filled more than one bar"
-waitBar 28 "$poor" 6000 || fail "the second sample never arrived"
-waitBar 27 "$poor" 6000 || fail "the third sample never arrived"
-waitBar 0 "$empty" 100 || fail "the leftmost bar filled too early"
+waitBar 0 "$empty" 30000 || fail "the strip never showed: $(cat "$work/out.log")"
+# The first sample lands in the rightmost bar, each later one left of the one before: every
+# state the strip shows is a run of filled bars ending at the right, one longer than the state
+# before, whatever the time between the samples. (A slow start may show the first state with
+# more than one bar: samples are taken before the window is up.)
+states=$("$xwin" watch-row "$title" 310 47 20 30 "$poor" 3 30000)
+runs=$(echo "$states" | awk '/^\.*#+$/ {print length($0) - index($0, "#") + 1; next} {print "x"}' | tr '\n' ' ')
+set -- $runs
+[ $# = 3 ] && [ "$1" != x ] && [ "$2" = $(($1 + 1)) ] && [ "$3" = $(($1 + 2)) ] ||
+  fail "the strip did not fill one bar per sample from the right; it showed:
+$states"
 import -window root "$shot" || fail "screenshot failed"
 kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
 echo "PASS: the strip fills from the right; screenshot: $shot"

@@ -12,9 +12,19 @@
 //   xwin_tool resize <window id> <width> <height>
 //       resizes the window as a user would without a window manager (the program's size limits
 //       are its own to keep)
+//   xwin_tool unmap|map <window id>
+//       unmaps or maps the window, as a client hiding it would
+//   xwin_tool iconify|restore <window id>
+//       minimises or restores the window as a window manager does (WM_STATE, then unmap/map)
 //   xwin_tool wait-pixel <title> <x> <y> <#rrggbb> <timeout ms>
 //       waits until the window titled <title> shows that colour (each channel within 3) at
-//       (x, y) inside it; prints the window id. Exit 1 on time-out.
+//       (x, y) inside it; prints the window id. Exit 1 on time-out. It looks at least once, however
+//       short the time-out, so "is it that colour now" holds on a loaded machine too.
+//   xwin_tool watch-row <title> <y> <x0> <dx> <n> <#rrggbb> <states> <timeout ms>
+//       watches the n points (x0 + i dx, y) and prints a line each time the points showing that
+//       colour change ('#' that colour, '.' another), skipping states with none, until <states>
+//       lines are printed. Exit 1 on time-out. Shows the order in which things appear, whatever
+//       the time between them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -126,6 +136,21 @@ int keys(Display* d, Window w, const std::string& list) {
   return 0;
 }
 
+// WM_STATE is what a window manager sets when it minimises (IconicState) or restores
+// (NormalState) a window; clients learn of the change from it.
+int setWmState(Display* d, Window w, bool iconic) {
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const long state[2] = {iconic ? IconicState : NormalState, 0};
+  XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state), 2);
+  if (iconic)
+    XUnmapWindow(d, w);
+  else
+    XMapWindow(d, w);
+  XSync(d, False);
+  return 0;
+}
+
 Window findByTitle(Display* d, Window root, const std::string& title) {
   Window parent, *kids = nullptr;
   unsigned n = 0;
@@ -152,28 +177,64 @@ bool near(unsigned long pixel, unsigned rgb) {
   return true;
 }
 
+// The window titled `title` if it is mapped and at least w x h; 0 otherwise.
+Window viewable(Display* d, const std::string& title, int w, int h) {
+  Window win = findByTitle(d, DefaultRootWindow(d), title);
+  XWindowAttributes a;
+  if (win && XGetWindowAttributes(d, win, &a) && a.map_state == IsViewable && w <= a.width &&
+      h <= a.height)
+    return win;
+  return 0;
+}
+
 int waitPixel(Display* d, const std::string& title, int x, int y, unsigned rgb, int timeoutMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // Errors (a window not yet mapped, or gone) are expected while polling.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  while (std::chrono::steady_clock::now() < until) {
-    if (Window w = findByTitle(d, DefaultRootWindow(d), title)) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && x < a.width &&
-          y < a.height) {
-        if (XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-          const unsigned long pixel = XGetPixel(img, 0, 0);
-          XDestroyImage(img);
-          if (near(pixel, rgb)) {
-            std::printf("0x%lx\n", w);
-            return 0;
-          }
+  do {
+    if (Window w = viewable(d, title, x + 1, y + 1)) {
+      if (XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        const unsigned long pixel = XGetPixel(img, 0, 0);
+        XDestroyImage(img);
+        if (near(pixel, rgb)) {
+          std::printf("0x%lx\n", w);
+          return 0;
         }
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  } while (std::chrono::steady_clock::now() < until);
   return 1;
+}
+
+struct Row {
+  int y, x0, dx, n;
+};
+
+int watchRow(Display* d, const std::string& title, Row row, unsigned rgb, int states,
+             int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const int width = row.dx * (row.n - 1) + 1;
+  std::string last;
+  while (states > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Window w = viewable(d, title, row.x0 + width, row.y + 1);
+    if (!w) continue;
+    // One picture of the whole row, so the points are seen at the same moment.
+    XImage* img =
+        XGetImage(d, w, row.x0, row.y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+    if (!img) continue;
+    std::string now;
+    for (int i = 0; i < row.n; ++i) now += near(XGetPixel(img, i * row.dx, 0), rgb) ? '#' : '.';
+    XDestroyImage(img);
+    if (now == last || now.find('#') == std::string::npos) continue;
+    std::printf("%s\n", now.c_str());
+    std::fflush(stdout);
+    last = now;
+    --states;
+  }
+  return states == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -196,6 +257,22 @@ int main(int argc, char** argv) {
                   static_cast<unsigned>(std::atoi(argv[4])));
     XSync(d, False);
     rc = 0;
+  } else if (argc == 3 &&
+             (std::strcmp(argv[1], "unmap") == 0 || std::strcmp(argv[1], "map") == 0)) {
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    if (argv[1][0] == 'u')
+      XUnmapWindow(d, w);
+    else
+      XMapWindow(d, w);
+    XSync(d, False);
+    rc = 0;
+  } else if (argc == 3 &&
+             (std::strcmp(argv[1], "iconify") == 0 || std::strcmp(argv[1], "restore") == 0)) {
+    rc = setWmState(d, std::strtoul(argv[2], nullptr, 0), argv[1][0] == 'i');
+  } else if (argc == 10 && std::strcmp(argv[1], "watch-row") == 0 && argv[7][0] == '#') {
+    const Row row{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    rc = watchRow(d, argv[2], row, static_cast<unsigned>(std::strtoul(argv[7] + 1, nullptr, 16)),
+                  std::atoi(argv[8]), std::atoi(argv[9]));
   } else if (argc == 7 && std::strcmp(argv[1], "wait-pixel") == 0 && argv[5][0] == '#') {
     rc = waitPixel(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
                    static_cast<unsigned>(std::strtoul(argv[5] + 1, nullptr, 16)),

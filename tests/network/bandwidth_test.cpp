@@ -9,6 +9,7 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,29 +254,45 @@ TEST(SnapshotIO, ListsThisProcess) {
 #ifdef __linux__
 TEST(MeasureBandwidthLinux, SeesAChildWritingDuringTheWindow) {
   constexpr std::uint64_t kWritten = 64ull << 20;
+  // The child writes between the two snapshots by their order, not by timing: it starts once
+  // the first snapshot is taken, and the second one waits until it has finished.
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Only async-signal-safe calls in the child.
     const int fd = ::open("/dev/null", O_WRONLY);
     static char buf[1 << 16];
-    const timespec pause{0, 500'000'000};
-    ::nanosleep(&pause, nullptr);
-    for (std::uint64_t done = 0; done < kWritten; done += sizeof buf) {
+    char c = 0;
+    if (::read(go[0], &c, 1) != 1) ::_exit(1);
+    for (std::uint64_t written = 0; written < kWritten; written += sizeof buf) {
       if (::write(fd, buf, sizeof buf) < 0) ::_exit(1);
     }
+    if (::write(done[1], &c, 1) != 1) ::_exit(1);
     for (;;) ::pause();
   }
+  ::close(go[0]);
+  ::close(done[1]);
   // Other processes on the machine may move more; keep the child alone in the snapshots so the
   // ranking cannot push it out.
-  const auto onlyChild = [child]() {
+  int snapshots = 0;
+  const auto onlyChild = [&]() {
+    if (snapshots++ == 1) {
+      pollfd p{done[0], POLLIN, 0};
+      ::poll(&p, 1, 60'000);
+    }
     SnapshotResult s = snapshotIO();
     std::erase_if(s.processes, [child](const auto& kv) { return kv.first != child; });
+    if (snapshots == 1) (void)!::write(go[1], "g", 1);
     return s;
   };
   const auto out = detail::measureBandwidth(Context::background(), onlyChild, kBandwidthWindow);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  ::close(go[1]);
+  ::close(done[0]);
   ASSERT_FALSE(out.err) << out.err->message;
   ASSERT_TRUE(out.result);
   const auto& top = out.result->Top;
