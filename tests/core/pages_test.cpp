@@ -57,6 +57,9 @@ long residentPages() {
 }
 
 TEST(PageBuffer, HandsItsPagesBackWhenReleased) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the resident set is read from /proc, which Wine shows only loosely";
+#endif
   if (residentPages() < 0) GTEST_SKIP() << "no /proc/self/statm on this platform";
   constexpr std::size_t kSize = 64 * 1024 * 1024;
   const long pageSize = 4096;
