@@ -204,21 +204,23 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
   Handle process{pi.hProcess}, thread{pi.hThread};
   writeEnd.reset();
 
+  Failure stopped;
   for (;;) {
     drainPipe(readEnd.h, res.output);
     const DWORD w = WaitForSingleObject(process.h, kSliceMs);
     if (w == WAIT_OBJECT_0) break;
-    if (auto e = ctx.err()) {
+    if ((stopped = ctx.err())) {
       TerminateProcess(process.h, 1);
       WaitForSingleObject(process.h, 1000);
-      drainPipe(readEnd.h, res.output);
-      res.output = fromConsole(res.output);
-      res.err = e;
-      return res;
+      break;
     }
   }
   drainPipe(readEnd.h, res.output);
   res.output = fromConsole(res.output);
+  if (stopped) {
+    res.err = stopped;
+    return res;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.h, &code);
   if (code != 0) res.err = Error{"exit status " + std::to_string(code)};

@@ -215,7 +215,6 @@ struct Loop {
   float newScale = 1;  // from the content-scale callback; applied before the next frame
   Size limits;         // the size limits last given to the window system, in pixels
   bool damaged = true;     // the whole window must be drawn again, whatever the tree says
-  bool iconified = false;  // from GLFW's iconify callback
   bool animating = false;  // the last frame drew something that moves
   double nextAnimationFrame = 0;
 };
@@ -288,8 +287,7 @@ void onResize(GLFWwindow*, int, int) {
   damage();
 }
 void onIconify(GLFWwindow*, int iconified) {
-  current->iconified = iconified == GLFW_TRUE;
-  if (!current->iconified) damage();
+  if (iconified == GLFW_FALSE) damage();
 }
 
 // Tells the window system the smallest size the content fits, whenever that changes. A window
@@ -388,7 +386,7 @@ void frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
 // Minimised or unmapped: nothing of the window can be seen. X11 reports the map state, which
 // covers both a window manager's minimising and a client hiding the window.
 bool onScreen(const Loop& l) {
-  return !l.iconified && glfwGetWindowAttrib(l.glfw, GLFW_VISIBLE) == GLFW_TRUE &&
+  return glfwGetWindowAttrib(l.glfw, GLFW_VISIBLE) == GLFW_TRUE &&
          glfwGetWindowAttrib(l.glfw, GLFW_ICONIFIED) == GLFW_FALSE;
 }
 

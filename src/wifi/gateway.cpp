@@ -128,19 +128,6 @@ constexpr std::int64_t kMaxRoundTripMs =
 
 bool isRoundTripMs(std::int64_t ms) { return ms >= 0 && ms <= kMaxRoundTripMs; }
 
-}  // namespace
-
-std::string parseRouteOutputWindows(std::string_view text) {
-  for (auto line : core::split(text, '\n')) {
-    const auto f = core::fields(line);
-    if (f.size() >= 5 && f[0] == "0.0.0.0" && f[1] == "0.0.0.0" && isIPv4(f[2]))
-      return std::string(f[2]);
-  }
-  return {};
-}
-
-namespace {
-
 // Loss from the echo result lines: the non-empty lines after the first non-empty one (the
 // header) up to the first empty line; a line without a reply time is a lost echo.
 std::int64_t lossFromEchoLines(std::string_view text, const RE2& timePattern) {
@@ -161,6 +148,15 @@ std::int64_t lossFromEchoLines(std::string_view text, const RE2& timePattern) {
 }
 
 }  // namespace
+
+std::string parseRouteOutputWindows(std::string_view text) {
+  for (auto line : core::split(text, '\n')) {
+    const auto f = core::fields(line);
+    if (f.size() >= 5 && f[0] == "0.0.0.0" && f[1] == "0.0.0.0" && isIPv4(f[2]))
+      return std::string(f[2]);
+  }
+  return {};
+}
 
 PingResult parsePingOutputWindows(std::string_view text) {
   static const RE2 timePattern(R"(time[=<](\d+)ms)");
