@@ -212,8 +212,8 @@ struct Loop {
   Window* window = nullptr;
   GLFWwindow* glfw = nullptr;
   float scale = 1;
-  float newScale = 1;  // from the content-scale callback; applied before the next frame
-  Size limits;         // the size limits last given to the window system, in pixels
+  float newScale = 1;      // from the content-scale callback; applied before the next frame
+  Size limits;             // the size limits last given to the window system, in pixels
   bool damaged = true;     // the whole window must be drawn again, whatever the tree says
   bool animating = false;  // the last frame drew something that moves
   double nextAnimationFrame = 0;
