@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "core/command.h"
 
@@ -34,6 +36,25 @@ std::string exitText(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return std::string("signal: ") + strsignal(WTERMSIG(status));
   return "abnormal exit";
+}
+
+// Ours with LC_ALL=C and nothing else changed: every command's output is parsed, and a
+// translated build of it must print the words and figures the parsers read.
+std::vector<char*> childEnvironment() {
+  static char cLocale[] = "LC_ALL=C";
+  std::vector<char*> env;
+  bool replaced = false;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LC_ALL=", 7) != 0) {
+      env.push_back(*e);
+    } else if (!replaced) {
+      env.push_back(cLocale);
+      replaced = true;
+    }
+  }
+  if (!replaced) env.push_back(cLocale);
+  env.push_back(nullptr);
+  return env;
 }
 
 void killAndReap(pid_t pid) {
@@ -72,8 +93,9 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  const std::vector<char*> env = childEnvironment();
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
     res.err = sysError("start " + program, rc);
@@ -81,7 +103,7 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
   }
   writeEnd.reset();  // EOF on our side once the child (and its children) close stdout
 
-  char buf[4096];
+  char buf[16384];
   bool eof = false;
   while (!eof) {
     if (auto e = ctx.err()) {
@@ -98,8 +120,21 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
     }
     if (n <= 0) continue;
     const ssize_t got = ::read(readEnd.fd, buf, sizeof buf);
-    if (got > 0) res.output.append(buf, static_cast<size_t>(got));
-    else if (got == 0 || errno != EINTR) eof = true;
+    if (got == 0) {
+      eof = true;
+    } else if (got < 0 && errno != EINTR) {
+      killAndReap(pid);
+      res.err = sysError("read", errno);
+      return res;
+    } else if (got > 0) {
+      const size_t room = kMaxCommandOutput - res.output.size();
+      res.output.append(buf, std::min(static_cast<size_t>(got), room));
+      if (static_cast<size_t>(got) > room) {
+        killAndReap(pid);
+        res.err = Error{std::string(kOutputLimitReached)};
+        return res;
+      }
+    }
   }
 
   // Output is closed; the process may still linger, so keep honouring the context.

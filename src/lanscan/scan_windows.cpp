@@ -14,11 +14,10 @@
 
 namespace pelloran::lanscan {
 std::vector<Device> readARPTableWindows(const core::Context& ctx) {
-  // By its full path, so an arp.exe in the working directory cannot run instead. Started with
-  // the default window settings, not hidden.
+  // By its full path, so an arp.exe in the working directory cannot run instead. Hidden like
+  // every command: a console window on each scan would flash over ours.
   const std::string arp = core::narrow(core::commandDirectory()) + "arp.exe";
-  const core::CommandResult r =
-      core::runCommand(ctx, arp, {"-a"}, {.mergeStderr = false, .hideWindow = false});
+  const core::CommandResult r = core::runCommand(ctx, arp, {"-a"});
   if (r.err) return {};
   // Decoded from the console code page; everything the entry pattern needs is ASCII.
   return parseARPOutputWindows(r.output);

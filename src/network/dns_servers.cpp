@@ -38,7 +38,6 @@ HiddenCommand hiddenCmd(const std::string& name, std::vector<std::string> args) 
 core::CommandResult runHidden(const core::Context& ctx, const HiddenCommand& cmd) {
   core::CommandOptions opts;
   opts.mergeStderr = false;
-  opts.hideWindow = true;
   return core::runCommand(ctx, cmd.program, cmd.args, opts);
 }
 

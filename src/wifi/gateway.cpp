@@ -114,7 +114,7 @@ bool isIPv4(std::string_view s) {
 
 core::CommandResult runHiddenForOutput(const Context& ctx, const std::string& name,
                                        const std::vector<std::string>& args) {
-  return core::runCommand(ctx, name, args, {.mergeStderr = true, .hideWindow = true});
+  return core::runCommand(ctx, name, args, {.mergeStderr = true});
 }
 
 // ---- parsers ----

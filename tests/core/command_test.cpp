@@ -2,6 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <stdlib.h>
+#endif
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
+#ifndef _WIN32
+extern char** environ;
+#endif
+
 namespace pelloran::core {
 namespace {
 
@@ -73,6 +86,76 @@ TEST(RunCommand, DeadlineAlsoAppliesAfterOutputCloses) {
   const auto r = runCommand(ctx, "sh", {"-c", "exec >/dev/null; sleep 30"});
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->message, kDeadlineExceeded);
+}
+
+TEST(RunCommand, OutputIsCappedAndTheCommandStopped) {
+  struct Case {
+    size_t printed;
+    bool cut;
+  };
+  const Case cases[] = {{kMaxCommandOutput, false}, {kMaxCommandOutput + 1, true}};
+  for (const auto& c : cases) {
+    const auto r =
+        runCommand(Context::background(), "head", {"-c", std::to_string(c.printed), "/dev/zero"});
+    EXPECT_EQ(r.output, std::string(kMaxCommandOutput, '\0')) << c.printed;
+    EXPECT_EQ(r.err, c.cut ? fail(std::string(kOutputLimitReached)) : Failure{}) << c.printed;
+  }
+}
+
+TEST(RunCommand, EndlessOutputStopsAtTheLimitLongBeforeTheDeadline) {
+  // A printer that never ends on its own, slow enough (~10 MB/s) that a runner without the limit
+  // holds no more than ~100 MB when the deadline, there only to end such a test, stops it.
+  auto [ctx, cancel] = withTimeout(Context::background(), 10s);
+  const auto r =
+      runCommand(ctx, "sh", {"-c", "echo first; while :; do echo 64 bytes from 10.0.0.1; done"});
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->message, kOutputLimitReached);
+  ASSERT_EQ(r.output.size(), kMaxCommandOutput);
+  EXPECT_EQ(r.output.substr(0, 30), "first\n64 bytes from 10.0.0.1\n6");
+}
+
+// The environment a command sees, as `env -0` prints it.
+std::multiset<std::string> childEnvironment() {
+  const auto r = runCommand(Context::background(), "env", {"-0"});
+  EXPECT_FALSE(r.err);
+  std::multiset<std::string> out;
+  for (size_t start = 0; start < r.output.size();) {
+    const size_t end = r.output.find('\0', start);
+    out.insert(r.output.substr(start, end - start));
+    start = end == std::string::npos ? r.output.size() : end + 1;
+  }
+  return out;
+}
+
+// Restores a variable of our environment when the test ends.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) value_ = v;
+  }
+  ~SavedVariable() {
+    if (value_) ::setenv(name_, value_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(RunCommand, ChildEnvironmentIsOursWithTheCLocale) {
+  SavedVariable lcAll("LC_ALL"), lang("LANG");
+  ::setenv("LANG", "fr_FR.UTF-8", 1);  // left as it is: LC_ALL alone overrides it
+  for (const char* ours : {"de_DE.UTF-8", static_cast<const char*>(nullptr)}) {
+    if (ours) ::setenv("LC_ALL", ours, 1);
+    else ::unsetenv("LC_ALL");
+    std::multiset<std::string> want;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string_view(*e).substr(0, 7) != "LC_ALL=") want.insert(*e);
+    }
+    want.insert("LC_ALL=C");
+    EXPECT_EQ(childEnvironment(), want) << (ours ? ours : "LC_ALL unset");
+  }
 }
 
 TEST(RunCommand, EndedContextStartsNothing) {
