@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -10,7 +11,10 @@
 
 int main() {
   using namespace pelloran;
-  core::restrictDllSearchToSystem();  // before the window library loads its DLLs
+  if (const auto e = core::restrictDllSearchToSystem()) {  // before any library loads its DLLs
+    std::fprintf(stderr, "Pelloran cannot start safely: %s\n", e->message.c_str());
+    return 1;
+  }
   core::shareAllocatorArenas();
   auto application = tk::App::create(app::kAppID);
   application->setIcon(ui::IconMarkResource());

@@ -1,10 +1,12 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
 
 #include "core/command.h"
+#include "core/win_calls.h"
 #include "core/win_text.h"
 
 namespace pelloran::core {
@@ -23,20 +25,6 @@ struct Handle {
 
 Error winError(const std::string& what, DWORD code) {
   return Error{what + ": Windows error " + std::to_string(code)};
-}
-
-// Reads whatever the pipe holds now without blocking; false once the writer is gone.
-bool drainPipe(HANDLE pipe, std::string& out) {
-  for (;;) {
-    DWORD avail = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr)) return false;
-    if (avail == 0) return true;
-    char buf[4096];
-    DWORD got = 0;
-    const DWORD want = avail < sizeof buf ? avail : static_cast<DWORD>(sizeof buf);
-    if (!ReadFile(pipe, buf, want, &got, nullptr)) return false;
-    out.append(buf, got);
-  }
 }
 
 // The attribute list that lets a child inherit the named handles and nothing else: without it
@@ -92,6 +80,129 @@ struct CommandDirectory {
 CommandDirectory& commandDirectoryOverride() {
   static CommandDirectory d;
   return d;
+}
+
+constexpr DWORD kPipeBytes = 64 * 1024;
+
+// A job that ends every process in it when its last handle closes: at the end of a run, or when
+// this program exits, however it exits, so no command outlives us.
+Failure createKillOnCloseJob(const WinCalls& os, Handle& job) {
+  job.h = os.createJobObject(nullptr, nullptr);
+  if (!job.h) return winError("job", GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!os.setInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits,
+                                  sizeof limits)) {
+    return winError("job", GetLastError());
+  }
+  return std::nullopt;
+}
+
+struct Child {
+  Handle process, thread;
+};
+
+// Ends a child that must not run on and waits briefly for it to go; the job's end would take
+// it anyway.
+void stopChild(const WinCalls& os, HANDLE process) {
+  os.terminateProcess(process, 1);
+  os.waitForSingleObject(process, 1000);
+}
+
+// Every command runs hidden: no console window (CREATE_NO_WINDOW), and a hidden start-up window
+// for a program that opens one. It starts suspended and runs only once it is in the job, so
+// nothing it starts can escape the job either.
+Failure startInJob(const WinCalls& os, const std::string& program,
+                   const std::vector<std::string>& args, const CommandOptions& options, HANDLE nul,
+                   HANDLE writeEnd, HANDLE job, Child& child) {
+  const std::wstring app = resolveProgram(program);
+  std::string cmdline = quoteWindowsArg(program);
+  for (const auto& a : args) cmdline += " " + quoteWindowsArg(a);
+  std::wstring wcmd = widen(cmdline);
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = nul;
+  si.StartupInfo.hStdOutput = writeEnd;
+  si.StartupInfo.hStdError = options.mergeStderr ? writeEnd : nul;
+  InheritOnly inherit({nul, writeEnd});
+  if (!inherit.list()) return winError("handle list", GetLastError());
+  si.lpAttributeList = inherit.list();
+  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED;
+  PROCESS_INFORMATION pi{};
+  if (!os.createProcess(app.c_str(), wcmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &si.StartupInfo, &pi)) {
+    return winError("start " + program, GetLastError());
+  }
+  child.process.h = pi.hProcess;
+  child.thread.h = pi.hThread;
+  if (!os.assignProcessToJobObject(job, pi.hProcess)) {
+    const Error e = winError("job", GetLastError());
+    stopChild(os, pi.hProcess);
+    return e;
+  }
+  if (os.resumeThread(pi.hThread) == static_cast<DWORD>(-1)) {
+    const Error e = winError("start " + program, GetLastError());
+    stopChild(os, pi.hProcess);
+    return e;
+  }
+  return std::nullopt;
+}
+
+// Reads what the pipe holds now, never blocking, and keeps at most kMaxCommandOutput bytes.
+enum class Drained { kNothing, kSome, kClosed, kFull, kFailed };
+Drained drainPipe(const WinCalls& os, HANDLE pipe, std::string& out, DWORD& error) {
+  Drained state = Drained::kNothing;
+  for (;;) {
+    DWORD avail = 0;
+    char buf[16384];
+    DWORD got = 0;
+    if (!os.peekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) ||
+        (avail > 0 && !os.readFile(pipe, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr))) {
+      error = GetLastError();
+      // A broken pipe is its end: every writer has closed it.
+      return error == ERROR_BROKEN_PIPE ? Drained::kClosed : Drained::kFailed;
+    }
+    if (avail == 0) return state;
+    const size_t room = kMaxCommandOutput - out.size();
+    out.append(buf, std::min<size_t>(got, room));
+    if (got > room) return Drained::kFull;
+    state = Drained::kSome;
+  }
+}
+
+// Collects the child's output until it exits; stops it when the context ends, the output
+// passes its limit or an OS call fails. Every one of those is the run's failure.
+Failure collect(const Context& ctx, const WinCalls& os, HANDLE process, HANDLE pipe,
+                std::string& out) {
+  Failure stopped;
+  DWORD error = 0;
+  for (;;) {
+    const Drained d = drainPipe(os, pipe, out, error);
+    if (d == Drained::kFailed) stopped = winError("read", error);
+    else if (d == Drained::kFull) stopped = Error{std::string(kOutputLimitReached)};
+    if (stopped) break;
+    // Output waiting means more may follow at once: look again without sleeping.
+    const DWORD w = os.waitForSingleObject(process, d == Drained::kSome ? 0 : kSliceMs);
+    if (w == WAIT_OBJECT_0) break;
+    if (w == WAIT_FAILED) stopped = winError("wait", GetLastError());
+    else stopped = ctx.err();
+    if (stopped) break;
+  }
+  if (stopped) {
+    stopChild(os, process);
+    return stopped;
+  }
+  // What the child wrote just before it exited.
+  const Drained d = drainPipe(os, pipe, out, error);
+  if (d == Drained::kFailed) return winError("read", error);
+  if (d == Drained::kFull) return Error{std::string(kOutputLimitReached)};
+  DWORD code = 0;
+  if (!os.getExitCodeProcess(process, &code)) return winError("exit code", GetLastError());
+  if (code != 0) return Error{"exit status " + std::to_string(code)};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -157,74 +268,36 @@ CommandResult runCommand(const Context& ctx, const std::string& program,
     res.err = e;
     return res;
   }
+  const WinCalls& os = winCalls();
 
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   Handle readEnd, writeEnd, nul;
-  if (!CreatePipe(&readEnd.h, &writeEnd.h, &sa, 0)) {
+  if (!os.createPipe(&readEnd.h, &writeEnd.h, &sa, kPipeBytes)) {
     res.err = winError("pipe", GetLastError());
     return res;
   }
-  SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+  // Our end stays ours: a child holding it would keep the pipe open after its writer is gone.
+  if (!os.setHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0)) {
+    res.err = winError("pipe", GetLastError());
+    return res;
+  }
   nul.h = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                       OPEN_EXISTING, 0, nullptr);
   if (nul.h == INVALID_HANDLE_VALUE) {
     res.err = winError("open NUL", GetLastError());
     return res;
   }
+  Handle job;
+  if ((res.err = createKillOnCloseJob(os, job))) return res;
 
-  const std::wstring app = resolveProgram(program);
-  std::string cmdline = quoteWindowsArg(program);
-  for (const auto& a : args) cmdline += " " + quoteWindowsArg(a);
-  std::wstring wcmd = widen(cmdline);
+  Child child;
+  res.err = startInJob(os, program, args, options, nul.h, writeEnd.h, job.h, child);
+  if (res.err) return res;
+  writeEnd.reset();  // the pipe reports its end once the child's copy is gone
 
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = nul.h;
-  si.StartupInfo.hStdOutput = writeEnd.h;
-  si.StartupInfo.hStdError = options.mergeStderr ? writeEnd.h : nul.h;
-  DWORD flags = EXTENDED_STARTUPINFO_PRESENT;
-  if (options.hideWindow) {
-    si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
-    si.StartupInfo.wShowWindow = SW_HIDE;
-    flags |= CREATE_NO_WINDOW;
-  }
-  InheritOnly inherit({nul.h, writeEnd.h});
-  if (!inherit.list()) {
-    res.err = winError("handle list", GetLastError());
-    return res;
-  }
-  si.lpAttributeList = inherit.list();
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(app.c_str(), wcmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &si.StartupInfo, &pi)) {
-    res.err = winError("start " + program, GetLastError());
-    return res;
-  }
-  Handle process{pi.hProcess}, thread{pi.hThread};
-  writeEnd.reset();
-
-  Failure stopped;
-  for (;;) {
-    drainPipe(readEnd.h, res.output);
-    const DWORD w = WaitForSingleObject(process.h, kSliceMs);
-    if (w == WAIT_OBJECT_0) break;
-    if ((stopped = ctx.err())) {
-      TerminateProcess(process.h, 1);
-      WaitForSingleObject(process.h, 1000);
-      break;
-    }
-  }
-  drainPipe(readEnd.h, res.output);
+  res.err = collect(ctx, os, child.process.h, readEnd.h, res.output);
   res.output = fromConsole(res.output);
-  if (stopped) {
-    res.err = stopped;
-    return res;
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.h, &code);
-  if (code != 0) res.err = Error{"exit status " + std::to_string(code)};
-  return res;
+  return res;  // closing the job ends whatever the child started and left running
 }
 
 }  // namespace pelloran::core

@@ -4,6 +4,6 @@ namespace pelloran::core {
 
 // The dynamic loader never looks in the program's folder unless the binary asks for it
 // (RPATH $ORIGIN), and ours does not.
-void restrictDllSearchToSystem() {}
+Failure restrictDllSearchToSystem() { return std::nullopt; }
 
 }  // namespace pelloran::core

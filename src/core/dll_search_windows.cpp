@@ -5,12 +5,17 @@
 // After windows.h, which it needs.
 #include <delayimp.h>
 
+#include <string>
+
 #include "core/dll_search.h"
+#include "core/win_calls.h"
 
 namespace pelloran::core {
 
-void restrictDllSearchToSystem() {
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+Failure restrictDllSearchToSystem() {
+  if (winCalls().setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return std::nullopt;
+  return Error{"restricting the DLL search to the system directory: Windows error " +
+               std::to_string(GetLastError())};
 }
 
 }  // namespace pelloran::core

@@ -1,5 +1,6 @@
 // A small program for the Windows command-runner tests: what it prints, how long it lives and
-// how it exits are chosen by its arguments.
+// how it exits are chosen by its arguments. Modes that tell the test their process id write it
+// to the file named after the mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/command.h"
+
 namespace {
 
 // The arguments as the child received them in UTF-16.
@@ -22,6 +25,33 @@ std::vector<std::wstring> wideArgs() {
   std::vector<std::wstring> out(w, w + n);
   LocalFree(w);
   return out;
+}
+
+std::string wideToUtf8(const std::wstring& w) {
+  const int len = static_cast<int>(w.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), len, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), len, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// This process's id, written in one go where a test looks for it.
+void writePid(const char* path) {
+  const std::string tmp = std::string(path) + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fprintf(f, "%lu", GetCurrentProcessId());
+    std::fclose(f);
+    MoveFileExA(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+  }
+}
+
+DWORD readPid(const char* path) {
+  unsigned long pid = 0;
+  if (FILE* f = std::fopen(path, "r")) {
+    if (std::fscanf(f, "%lu", &pid) != 1) pid = 0;
+    std::fclose(f);
+  }
+  return pid;
 }
 
 }  // namespace
@@ -76,10 +106,29 @@ int main(int argc, char** argv) {
     std::fputs("never\n", stdout);
     return 0;
   }
-  if (mode == "hold" && argc > 2) {  // tells the test it runs, then outlives it
-    if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
+  if (mode == "hold" && argc > 2) {  // tells the test it runs and who it is, then outlives it
+    writePid(argv[2]);
     std::this_thread::sleep_for(std::chrono::seconds(30));
     return 0;
+  }
+  if (mode == "flood" && argc > 2) {  // prints reply lines without end, as a runaway ping would
+    writePid(argv[2]);
+    const std::string line = "Reply from 10.44.0.1: bytes=32 time=1ms TTL=64\r\n";
+    std::string block;
+    while (block.size() < 64 * 1024) block += line;
+    for (;;) {
+      if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size()) return 3;
+      std::fflush(stdout);
+    }
+  }
+  if (mode == "parent" && argc > 2) {  // runs "hold" through the runner, then exits under it
+    const std::string self = wideToUtf8(wideArgs()[0]);
+    std::thread run([&] {
+      pelloran::core::runCommand(pelloran::core::Context::background(), self, {"hold", argv[2]});
+    });
+    for (int i = 0; i < 1500 && readPid(argv[2]) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::_Exit(readPid(argv[2]) != 0 ? 0 : 4);  // the runner still waits on its child
   }
   return 2;
 }

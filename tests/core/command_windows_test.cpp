@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -11,9 +12,11 @@
 #include "core/command.h"
 #include "core/net.h"
 #include "core/text.h"
+#include "core/win_calls.h"
 #include "core/win_text.h"
 #include "support/listeners.h"
 #include "support/sandbox.h"
+#include "support/win_calls.h"
 
 namespace pelloran::core {
 namespace {
@@ -27,6 +30,38 @@ std::filesystem::path testDirectory() {
 }
 
 std::string child() { return (testDirectory() / "core_test_child.exe").string(); }
+
+// Where a child started with `mode` writes its process id; removed on both ends of the test.
+class PidFile {
+ public:
+  explicit PidFile(const std::string& mode)
+      : path_(std::filesystem::temp_directory_path() /
+              ("pelloran-" + mode + "-" + std::to_string(GetCurrentProcessId()))) {
+    std::filesystem::remove(path_);
+  }
+  ~PidFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+  DWORD pid() const {
+    unsigned long pid = 0;
+    if (FILE* f = _wfopen(path_.c_str(), L"r")) {
+      if (std::fscanf(f, "%lu", &pid) != 1) pid = 0;
+      std::fclose(f);
+    }
+    return pid;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Whether process `pid` has ended, given up to `ms` to do so.
+bool endsWithin(DWORD pid, DWORD ms) {
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process any more
+  const bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+}
 
 TEST(RunCommandWindows, ArgumentsArriveExactlyAsGiven) {
   const std::vector<std::string> args = {"args", "plain", "two words", "", "say \"hi\"",
@@ -101,6 +136,147 @@ TEST(RunCommandWindows, DeadlineKillsAndReturnsWhatWasPrinted) {
   EXPECT_EQ(r.output, "first\n");
 }
 
+TEST(RunCommandWindows, EveryCommandStartsHidden) {
+  testing::SwappedWinCalls swapped;
+  for (const bool merge : {false, true})
+    EXPECT_FALSE(runCommand(Context::background(), child(), {"args"}, {.mergeStderr = merge}).err);
+  const auto started = testing::SwappedWinCalls::started();
+  ASSERT_EQ(started.size(), 2u);
+  for (const auto& s : started) {
+    EXPECT_NE(s.creationFlags & CREATE_NO_WINDOW, 0u);
+    EXPECT_NE(s.startupFlags & STARTF_USESHOWWINDOW, 0u);
+    EXPECT_EQ(s.showWindow, SW_HIDE);
+  }
+}
+
+// System calls that fail as a test tells them to: each sets an error code and reports failure.
+BOOL WINAPI failCreatePipe(PHANDLE, PHANDLE, LPSECURITY_ATTRIBUTES, DWORD) {
+  SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  return FALSE;
+}
+BOOL WINAPI failSetHandleInformation(HANDLE, DWORD, DWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+HANDLE WINAPI failCreateJobObject(LPSECURITY_ATTRIBUTES, LPCWSTR) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+BOOL WINAPI failSetInformationJobObject(HANDLE, JOBOBJECTINFOCLASS, LPVOID, DWORD) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+BOOL WINAPI failAssignProcessToJobObject(HANDLE, HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+DWORD WINAPI failResumeThread(HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return static_cast<DWORD>(-1);
+}
+BOOL WINAPI failPeekNamedPipe(HANDLE, LPVOID, DWORD, LPDWORD, LPDWORD, LPDWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+DWORD WINAPI failWaitForSingleObject(HANDLE, DWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return WAIT_FAILED;
+}
+BOOL WINAPI failGetExitCodeProcess(HANDLE, LPDWORD code) {
+  *code = 0;  // what a caller that ignores the failure would read as success
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+TEST(RunCommandWindows, FailingSystemCallsAreErrors) {
+  struct Case {
+    const char* call;
+    void (*inject)(WinCalls&);
+    std::string want;
+    const char* output;  // nullptr: whatever the child managed to print
+  };
+  const Case cases[] = {
+      {"CreatePipe", [](WinCalls& c) { c.createPipe = failCreatePipe; }, "pipe: Windows error 4",
+       ""},
+      {"SetHandleInformation",
+       [](WinCalls& c) { c.setHandleInformation = failSetHandleInformation; },
+       "pipe: Windows error 6", ""},
+      {"CreateJobObject", [](WinCalls& c) { c.createJobObject = failCreateJobObject; },
+       "job: Windows error 8", ""},
+      {"SetInformationJobObject",
+       [](WinCalls& c) { c.setInformationJobObject = failSetInformationJobObject; },
+       "job: Windows error 87", ""},
+      // Started suspended: a child that cannot be put in the job never runs.
+      {"AssignProcessToJobObject",
+       [](WinCalls& c) { c.assignProcessToJobObject = failAssignProcessToJobObject; },
+       "job: Windows error 5", ""},
+      {"ResumeThread", [](WinCalls& c) { c.resumeThread = failResumeThread; },
+       "start " + child() + ": Windows error 5", ""},
+      {"PeekNamedPipe", [](WinCalls& c) { c.peekNamedPipe = failPeekNamedPipe; },
+       "read: Windows error 6", ""},
+      // Without a deadline: a runner that keeps polling a failed wait would never return.
+      {"WaitForSingleObject", [](WinCalls& c) { c.waitForSingleObject = failWaitForSingleObject; },
+       "wait: Windows error 6", nullptr},
+      {"GetExitCodeProcess", [](WinCalls& c) { c.getExitCodeProcess = failGetExitCodeProcess; },
+       "exit code: Windows error 6", "partial\n"},
+  };
+  for (const auto& c : cases) {
+    testing::SwappedWinCalls swapped;
+    c.inject(swapped.calls());
+    // The deadline only keeps a runner that hangs on a failure from hanging the test.
+    auto [ctx, cancel] = withTimeout(Context::background(), 20s);
+    const auto r = runCommand(ctx, child(), {"exit", "0"});
+    EXPECT_EQ(r.err, fail(c.want)) << c.call;
+    if (c.output) {
+      EXPECT_EQ(r.output, c.output) << c.call;
+    }
+  }
+}
+
+TEST(RunCommandWindows, OutputIsCappedAndTheCommandStopped) {
+  PidFile flood("flood");
+  // The deadline only keeps a runner without the limit from hanging the test.
+  auto [ctx, cancel] = withTimeout(Context::background(), 60s);
+  const auto r = runCommand(ctx, child(), {"flood", flood.path()});
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->message, kOutputLimitReached);
+  ASSERT_EQ(r.output.size(), kMaxCommandOutput);
+  EXPECT_EQ(r.output.substr(0, 20), "Reply from 10.44.0.1");
+  const DWORD pid = flood.pid();
+  ASSERT_NE(pid, 0u);
+  EXPECT_TRUE(endsWithin(pid, 5000)) << "the command still prints";
+}
+
+TEST(RunCommandWindows, ChildEndsWithTheProgram) {
+  // A program (not this one: it stays) that starts a long-lived command through the runner and
+  // exits while the command runs. It is started directly, outside any job of the runner's.
+  PidFile held("hold");
+  std::wstring cmd = widen(quoteWindowsArg(child()) + " parent " + quoteWindowsArg(held.path()));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  const bool parentExited = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  if (!parentExited) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  ASSERT_TRUE(parentExited);
+  ASSERT_EQ(code, 0u) << "the command did not start";
+  const DWORD pid = held.pid();
+  ASSERT_NE(pid, 0u);
+  const bool ended = endsWithin(pid, 10000);
+  if (!ended) {
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+      TerminateProcess(h, 1);
+      CloseHandle(h);
+    }
+  }
+  EXPECT_TRUE(ended) << "the command outlived the program that started it";
+}
+
 TEST(RunCommandWindows, EndedContextStartsNothing) {
   auto [ctx, cancel] = withCancel(Context::background());
   cancel();
@@ -137,14 +313,11 @@ TEST(RunCommandWindows, ChildInheritsNoSocket) {
   // Winsock makes sockets inheritable by default: this listener stands for any the program holds.
   std::optional<testing::Listener> listener = testing::Listener::open("127.0.0.1", 0);
   const int port = listener->port();
-  const auto started = std::filesystem::temp_directory_path() /
-                       ("pelloran-child-" + std::to_string(GetCurrentProcessId()));
-  std::filesystem::remove(started);
+  const PidFile started("child");
   auto [ctx, cancel] = withCancel(Context::background());
-  std::thread run([&, ctx = ctx] { runCommand(ctx, child(), {"hold", started.string()}); });
-  for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
-    std::this_thread::sleep_for(20ms);
-  const bool childRuns = std::filesystem::exists(started);
+  std::thread run([&, ctx = ctx] { runCommand(ctx, child(), {"hold", started.path()}); });
+  for (int i = 0; i < 500 && started.pid() == 0; ++i) std::this_thread::sleep_for(20ms);
+  const bool childRuns = started.pid() != 0;
   Dialed d;
   if (childRuns) {
     listener.reset();  // closed while the child lives: nobody may accept on it any more
@@ -152,7 +325,6 @@ TEST(RunCommandWindows, ChildInheritsNoSocket) {
   }
   cancel();
   run.join();
-  std::filesystem::remove(started);
   ASSERT_TRUE(childRuns) << "the child did not start";
   ASSERT_TRUE(d.err) << "a connection was accepted on the closed socket";
   EXPECT_TRUE(contains(d.err->message, "connection refused")) << d.err->message;

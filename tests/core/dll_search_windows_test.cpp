@@ -11,6 +11,7 @@
 
 #include "core/dll_search.h"
 #include "core/win_text.h"
+#include "support/win_calls.h"
 
 namespace {
 
@@ -68,11 +69,25 @@ TEST_F(PlantedDll, LoadsOnlyThroughTheOrdinarySearch) {
   ASSERT_TRUE(fs::exists(marker()));
   fs::remove(marker());
 
-  pelloran::core::restrictDllSearchToSystem();
+  ASSERT_EQ(pelloran::core::restrictDllSearchToSystem(), pelloran::core::Failure{});
   m = LoadLibraryA(name_.c_str());
   EXPECT_EQ(m, nullptr);
   if (m) FreeLibrary(m);
   EXPECT_FALSE(fs::exists(marker())) << "a DLL beside the program loaded after the restriction";
+}
+
+BOOL WINAPI failSetDefaultDllDirectories(DWORD) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+TEST(RestrictDllSearch, FailureIsAnError) {
+  pelloran::testing::SwappedWinCalls swapped;
+  swapped.calls().setDefaultDllDirectories = failSetDefaultDllDirectories;
+  const pelloran::core::Failure e = pelloran::core::restrictDllSearchToSystem();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message,
+            "restricting the DLL search to the system directory: Windows error 87");
 }
 
 TEST(DelayLoad, BindsFromTheSystemDirectoryOnFirstUse) {
