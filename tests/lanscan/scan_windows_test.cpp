@@ -7,8 +7,10 @@
 
 #include <set>
 
+#include "core/win_text.h"
 #include "lanscan/helpers.h"
 #include "lanscan/scan.h"
+#include "support/win_calls.h"
 
 namespace pelloran::lanscan {
 namespace {
@@ -43,6 +45,19 @@ TEST(WindowsScan, EndedContextReadsNothing) {
   cancel();
   EXPECT_TRUE(readARPTableWindows(ctx).empty());
   EXPECT_TRUE(Scan(ctx).empty());
+}
+
+TEST(WindowsScan, ArpRunsHiddenFromTheSystemDirectory) {
+  pelloran::testing::SwappedWinCalls swapped;
+  auto [ctx, cancel] = core::withTimeout(core::Context::background(), 4s);
+  readARPTableWindows(ctx);
+  const auto started = pelloran::testing::SwappedWinCalls::started();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(core::narrow(started[0].program), core::narrow(core::systemDirectory() + L"arp.exe"));
+  // No console window opens on a scan.
+  EXPECT_NE(started[0].creationFlags & CREATE_NO_WINDOW, 0u);
+  EXPECT_NE(started[0].startupFlags & STARTF_USESHOWWINDOW, 0u);
+  EXPECT_EQ(started[0].showWindow, SW_HIDE);
 }
 
 TEST(WindowsScan, OwnAddressesLeaveOutLoopback) {

@@ -6,7 +6,8 @@
 //   PELLORAN_STANDIN_PS_SERVERS    servers printed by powershell for that alias, comma-separated
 //   PELLORAN_STANDIN_NETSH_SERVERS servers netsh reports for that alias, comma-separated
 //   PELLORAN_STANDIN_PING          echo results: a reply time in ms, or x for a lost echo; after
-//                                  them ping hangs, as a real one does when a budget stops it
+//                                  them ping hangs, as a real one does when a budget stops it;
+//                                  "flood": replies without end, as fast as they can be written
 #include <windows.h>
 
 #include <cwctype>
@@ -78,6 +79,12 @@ int route() {
 int ping(const std::vector<std::wstring>& args) {
   const std::wstring ip = args.empty() ? L"" : args.back();
   print(L"\r\nPinging " + ip + L" with 32 bytes of data:\r\n");
+  if (env(L"PELLORAN_STANDIN_PING") == L"flood") {
+    std::wstring replies;
+    while (replies.size() < 32 * 1024)
+      replies += L"Reply from " + ip + L": bytes=32 time=1ms TTL=64\r\n";
+    for (;;) print(replies);
+  }
   for (const auto& echo : list(env(L"PELLORAN_STANDIN_PING"))) {
     print(echo == L"x" ? L"Request timed out.\r\n"
                        : L"Reply from " + ip + L": bytes=32 time=" + echo + L"ms TTL=64\r\n");
