@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 4, argv + argc);
     const core::CommandResult r = core::runCommand(ctx, argv[3], args, {.mergeStderr = true});
     const double ms = msSince(start);
+    std::string name = argv[3];
+    name = name.substr(name.find_last_of("/\\") + 1);
     std::printf(
         "%-8s elapsed %7.0f ms (deadline %lld ms)  peak memory %7ld KiB  kept %llu bytes  %s\n",
-        argv[3], ms, static_cast<long long>(limit.count() * 1000), bench::peakMemoryKiB(),
+        name.c_str(), ms, static_cast<long long>(limit.count() * 1000), bench::peakMemoryKiB(),
         static_cast<unsigned long long>(r.output.size()), r.err ? r.err->message.c_str() : "ok");
     return 0;
   }

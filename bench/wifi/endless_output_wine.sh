@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows runner under Wine against commands that print without end: a gateway probe whose
-# `ping` floods (the route/ping stand-ins of tests/support/system_standin.cpp, PING=flood) and one
-# command under a 3-second deadline (core_test_child flood). Builds endless_output.cpp for Windows
-# against each given windows-preset build (its sources and libraries, e.g. before and after a
-# change) and prints elapsed time and peak working set per build, side by side. The Wine session
+# `ping` floods (the route/ping stand-ins of tests/support/system_standin.cpp, PING=flood) and a
+# command that floods (core_test_child flood) under a 3- and a 15-second deadline. Builds
+# endless_output.cpp for Windows against each given windows-preset build (its sources and
+# libraries, e.g. before and after a change) and prints elapsed time and peak working set per
+# build, side by side. The Wine session
 # runs in a sealed network and PID namespace with a throw-away prefix.
 #
 #   bench/wifi/endless_output_wine.sh STANDIN_BUILD WINDOWS_BUILD...
@@ -55,6 +56,8 @@ for build in "$@"; do
   n=$((n + 1))
   echo "$build"
   wine "$work/bench$n.exe" probe "$(wine winepath -w "$standins" | tr -d '\r')\\" | tr -d '\r'
-  wine "$work/bench$n.exe" command 3 "$(wine winepath -w "$child" | tr -d '\r')" flood \
-    'C:\windows\temp\endless-flood' | tr -d '\r'
+  for seconds in 3 15; do
+    wine "$work/bench$n.exe" command "$seconds" "$(wine winepath -w "$child" | tr -d '\r')" flood \
+      'C:\windows\temp\endless-flood' | tr -d '\r'
+  done
 done
