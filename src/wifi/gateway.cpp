@@ -178,6 +178,12 @@ size_t leadingDigits(std::string_view s) {
   return n;
 }
 
+size_t trailingDigits(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && isDigit(s[s.size() - 1 - n])) ++n;
+  return n;
+}
+
 // "TTL=" and the figures are the parts of a reply that no display language translates.
 size_t findTtl(std::string_view line) {
   for (size_t at = line.find("TTL="); at != std::string_view::npos; at = line.find("TTL=", at + 1))
@@ -223,14 +229,18 @@ bool readReplyTimes(std::string_view line, std::vector<std::int64_t>& times) {
 }
 
 // The first percentage in a parenthesised group: its number before "%" or, as Turkish writes it,
-// after it.
+// after it. A fraction ("33.3 %", "33,3 %") is truncated.
 std::optional<std::int64_t> percentIn(std::string_view group) {
   for (size_t p = group.find('%'); p != std::string_view::npos; p = group.find('%', p + 1)) {
     std::string_view before = group.substr(0, p);
     while (const size_t n = blankAtEnd(before)) before.remove_suffix(n);
-    size_t d = 0;
-    while (d < before.size() && isDigit(before[before.size() - 1 - d])) ++d;
-    if (d > 0) {
+    if (size_t d = trailingDigits(before)) {
+      const std::string_view whole = before.substr(0, before.size() - d);
+      if (!whole.empty() && (whole.back() == '.' || whole.back() == ',') &&
+          trailingDigits(whole.substr(0, whole.size() - 1)) > 0) {
+        before = whole.substr(0, whole.size() - 1);
+        d = trailingDigits(before);
+      }
       const bool negative = d < before.size() && before[before.size() - 1 - d] == '-';
       return percentFigure(negative, before.substr(before.size() - d));
     }

@@ -236,6 +236,9 @@ TEST(PingParser, WindowsLossFigureInAnyLanguage) {
       {"    (0000000000000000000060% Verlust),", 60},
       {"    (Verlust (60%)),", 60},
       {"    (Verlust) (60% Verlust),", 60},
+      {"    (33.3% Verlust),", 33},
+      {"    (ztráta 33,3 %),", 33},
+      {"    (%33,3 kayıp),", 33},
       {"    (0% Verlust),", 0},
       {"    (100% Verlust),", 100},
       // Kept to a percentage.
