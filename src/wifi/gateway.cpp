@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "core/channel.h"
@@ -128,24 +129,166 @@ constexpr std::int64_t kMaxRoundTripMs =
 
 bool isRoundTripMs(std::int64_t ms) { return ms >= 0 && ms <= kMaxRoundTripMs; }
 
-// Loss from the echo result lines: the non-empty lines after the first non-empty one (the
-// header) up to the first empty line; a line without a reply time is a lost echo.
-std::int64_t lossFromEchoLines(std::string_view text, const RE2& timePattern) {
-  bool afterHeader = false;
-  std::int64_t echoes = 0, answered = 0;
-  for (auto line : core::split(text, '\n')) {
-    line = core::trim(line);
-    if (!afterHeader) {
-      afterHeader = !line.empty();
-      continue;
-    }
-    if (line.empty()) break;
-    ++echoes;
-    if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), timePattern)) ++answered;
-  }
-  if (echoes == 0) return 100;
-  return (echoes - answered) * 100 / echoes;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A loss figure of any length, kept to a percentage: a figure out of range is garbled, and the
+// rating and the sentences take the loss as 0..100.
+std::int64_t percentFigure(bool negative, std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (negative) return 0;
+  if (digits.size() > 3) return 100;
+  const auto n = core::parseInt(digits);
+  return n ? std::min<std::int64_t>(*n, 100) : 100;
 }
+
+std::int64_t percentFigure(std::string_view signedDigits) {
+  const bool negative = !signedDigits.empty() && signedDigits.front() == '-';
+  return percentFigure(negative, signedDigits.substr(negative ? 1 : 0));
+}
+
+// Blanks some languages put between a figure and its unit or "%": space, tab and the no-break
+// spaces U+00A0 and U+202F (in UTF-8, as the runner decodes the console's code page).
+size_t blankAtStart(std::string_view s) {
+  if (!s.empty() && (s[0] == ' ' || s[0] == '\t')) return 1;
+  if (s.starts_with("\xc2\xa0")) return 2;
+  if (s.starts_with("\xe2\x80\xaf")) return 3;
+  return 0;
+}
+
+size_t blankAtEnd(std::string_view s) {
+  if (!s.empty() && (s.back() == ' ' || s.back() == '\t')) return 1;
+  if (s.ends_with("\xc2\xa0")) return 2;
+  if (s.ends_with("\xe2\x80\xaf")) return 3;
+  return 0;
+}
+
+std::string_view skipBlanks(std::string_view s) {
+  while (const size_t n = blankAtStart(s)) s.remove_prefix(n);
+  return s;
+}
+
+std::string_view dropBlanks(std::string_view s) {
+  while (const size_t n = blankAtEnd(s)) s.remove_suffix(n);
+  return skipBlanks(s);
+}
+
+size_t leadingDigits(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && isDigit(s[n])) ++n;
+  return n;
+}
+
+size_t trailingDigits(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && isDigit(s[s.size() - 1 - n])) ++n;
+  return n;
+}
+
+// "TTL=" and the figures are the parts of a reply that no display language translates.
+size_t findTtl(std::string_view line) {
+  for (size_t at = line.find("TTL="); at != std::string_view::npos; at = line.find("TTL=", at + 1))
+    if (at + 4 < line.size() && isDigit(line[at + 4])) return at;
+  return std::string_view::npos;
+}
+
+// A reply in any language: the digits after the last '=' or '<' before "TTL=", followed by a unit
+// in whatever spelling ("ms", "мс", " ms"). Taking the last one keeps the address and the byte
+// count out; a bare figure right before "TTL=" is not a time.
+std::optional<std::string_view> replyTimeBeforeTtl(std::string_view line) {
+  const size_t ttl = findTtl(line);
+  if (ttl == std::string_view::npos) return std::nullopt;
+  const std::string_view before = line.substr(0, ttl);
+  const size_t sep = before.find_last_of("=<");
+  if (sep == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = skipBlanks(before.substr(sep + 1));
+  const size_t n = leadingDigits(rest);
+  if (n == 0 || dropBlanks(rest.substr(n)).empty()) return std::nullopt;
+  return rest.substr(0, n);
+}
+
+void keepRoundTrip(std::string_view digits, std::vector<std::int64_t>& times) {
+  if (auto n = core::parseInt(digits); n && isRoundTripMs(*n)) times.push_back(*n);
+}
+
+// Adds the reply times of one line to `times`; true when the line carries a reply time at all,
+// also one too large to keep. English lines are read as they always were; a line without the
+// English form is read by the language-independent rule.
+bool readReplyTimes(std::string_view line, std::vector<std::int64_t>& times) {
+  static const RE2 englishTime(R"(time[=<](\d+)ms)");
+  re2::StringPiece rest(line.data(), line.size());
+  std::string digits;
+  bool found = false;
+  while (RE2::FindAndConsume(&rest, englishTime, &digits)) {
+    found = true;
+    keepRoundTrip(digits, times);
+  }
+  if (found) return true;
+  const auto t = replyTimeBeforeTtl(line);
+  if (t) keepRoundTrip(*t, times);
+  return t.has_value();
+}
+
+// The first percentage in a parenthesised group: its number before "%" or, as Turkish writes it,
+// after it. A fraction ("33.3 %", "33,3 %") is truncated.
+std::optional<std::int64_t> percentIn(std::string_view group) {
+  for (size_t p = group.find('%'); p != std::string_view::npos; p = group.find('%', p + 1)) {
+    std::string_view before = group.substr(0, p);
+    while (const size_t n = blankAtEnd(before)) before.remove_suffix(n);
+    if (size_t d = trailingDigits(before)) {
+      const std::string_view whole = before.substr(0, before.size() - d);
+      if (!whole.empty() && (whole.back() == '.' || whole.back() == ',') &&
+          trailingDigits(whole.substr(0, whole.size() - 1)) > 0) {
+        before = whole.substr(0, whole.size() - 1);
+        d = trailingDigits(before);
+      }
+      const bool negative = d < before.size() && before[before.size() - 1 - d] == '-';
+      return percentFigure(negative, before.substr(before.size() - d));
+    }
+    std::string_view after = skipBlanks(group.substr(p + 1));
+    const bool negative = after.starts_with('-');
+    if (negative) after.remove_prefix(1);
+    if (const size_t n = leadingDigits(after)) return percentFigure(negative, after.substr(0, n));
+  }
+  return std::nullopt;
+}
+
+// The summary's loss in any language: the first percentage inside parentheses on one line
+// ("(0% Verlust)", "(perte 0 %)", "(%0 kayıp)"). A percentage outside parentheses and a
+// parenthesised figure without "%" are not the loss.
+std::optional<std::int64_t> lossInParentheses(std::string_view text) {
+  for (const auto line : core::split(text, '\n')) {
+    size_t open = std::string_view::npos;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '(') {
+        open = i;  // the innermost group is the one read
+      } else if (line[i] == ')' && open != std::string_view::npos) {
+        if (auto loss = percentIn(line.substr(open + 1, i - open - 1))) return loss;
+        open = std::string_view::npos;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The echo result lines: the non-empty lines after the first non-empty one (the header) up to
+// the first empty line; a line without a reply time is a lost echo.
+struct EchoLines {
+  bool afterHeader = false, ended = false;
+  std::int64_t echoes = 0, answered = 0;
+
+  void add(std::string_view trimmedLine, bool replied) {
+    if (ended) return;
+    if (!afterHeader) {
+      afterHeader = !trimmedLine.empty();
+    } else if (trimmedLine.empty()) {
+      ended = true;
+    } else {
+      ++echoes;
+      if (replied) ++answered;
+    }
+  }
+  std::int64_t lossPct() const { return echoes == 0 ? 100 : (echoes - answered) * 100 / echoes; }
+};
 
 }  // namespace
 
@@ -159,20 +302,23 @@ std::string parseRouteOutputWindows(std::string_view text) {
 }
 
 PingResult parsePingOutputWindows(std::string_view text) {
-  static const RE2 timePattern(R"(time[=<](\d+)ms)");
-  static const RE2 lossPattern(R"(\((\d+)%\s+loss\))");
+  static const RE2 englishLoss(R"(\((\d+)%\s+loss\))");
   std::vector<std::int64_t> times;
-  re2::StringPiece rest(text.data(), text.size());
-  std::string digits;
-  while (RE2::FindAndConsume(&rest, timePattern, &digits))
-    if (auto n = core::parseInt(digits); n && isRoundTripMs(*n)) times.push_back(*n);
+  EchoLines echoLines;
+  for (auto line : core::split(text, '\n')) {
+    line = core::trim(line);
+    echoLines.add(line, readReplyTimes(line, times));
+  }
 
   PingResult r{median(times), 100};
-  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits)) {
-    if (auto n = core::parseInt(digits)) r.lossPct = *n;
+  std::string digits;
+  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), englishLoss, &digits)) {
+    r.lossPct = percentFigure(digits);
+  } else if (const auto loss = lossInParentheses(text)) {
+    r.lossPct = *loss;
   } else {
     // No summary: ping was stopped by the budget, which is shorter than its five echoes take.
-    r.lossPct = lossFromEchoLines(text, timePattern);
+    r.lossPct = echoLines.lossPct();
   }
   return r;
 }
@@ -207,7 +353,7 @@ std::string parseProcNetRoute(std::string_view text) {
 
 PingResult parsePingOutputLinux(std::string_view text) {
   static const RE2 timePattern(R"(time=(\d+(?:\.\d+)?) ms)");
-  static const RE2 lossPattern(R"((\d+)(?:\.\d+)?% packet loss)");
+  static const RE2 lossPattern(R"((-?\d+)(?:\.\d+)?% packet loss)");
   std::vector<std::int64_t> times;
   re2::StringPiece rest(text.data(), text.size());
   re2::StringPiece number;
@@ -222,7 +368,7 @@ PingResult parsePingOutputLinux(std::string_view text) {
   PingResult r{median(times), 100};
   std::string digits;
   if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), lossPattern, &digits))
-    if (auto n = core::parseInt(digits)) r.lossPct = *n;
+    r.lossPct = percentFigure(digits);
   return r;
 }
 

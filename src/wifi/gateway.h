@@ -55,11 +55,15 @@ PingResult pingHost(const core::Context& ctx, const std::string& ip);
 // ---- parsers of command and kernel output (pure; compiled and tested on every platform) ----
 std::string parseRouteOutputWindows(std::string_view text);
 // The median of the reply times; the loss from the summary line, or, when ping was stopped before
-// it, from the echo lines that arrived.
+// it, from the echo lines that arrived. Read in every display language: a reply is a line with
+// "TTL=<digits>", its time the figure after the last '=' or '<' before that, whatever the unit;
+// the summary's loss is the first percentage inside parentheses, its number before or after the
+// "%". A percentage outside parentheses is not taken as the loss. The loss is within 0..100.
 PingResult parsePingOutputWindows(std::string_view text);
 // /proc/net/route: the gateway of the lowest-metric default route that is up.
 std::string parseProcNetRoute(std::string_view text);
-// iputils ping: fractional reply times rounded up to whole milliseconds (at least 1).
+// iputils ping: fractional reply times rounded up to whole milliseconds (at least 1); the loss
+// within 0..100.
 PingResult parsePingOutputLinux(std::string_view text);
 
 // Windows only: a command started without a console window, stdout and stderr merged.

@@ -6,8 +6,10 @@
 //   PELLORAN_STANDIN_PS_SERVERS    servers printed by powershell for that alias, comma-separated
 //   PELLORAN_STANDIN_NETSH_SERVERS servers netsh reports for that alias, comma-separated
 //   PELLORAN_STANDIN_PING          echo results: a reply time in ms, or x for a lost echo; after
-//                                  them ping hangs, as a real one does when a budget stops it;
+//                                  them ping hangs, as a real one does when a budget stops it,
+//                                  and only then prints its summary (the rest of five lost);
 //                                  "flood": replies without end, as fast as they can be written
+//   PELLORAN_STANDIN_PING_LANGUAGE fr: ping's lines as a French Windows prints them
 #include <windows.h>
 
 #include <cwctype>
@@ -76,20 +78,57 @@ int route() {
   return 0;
 }
 
+// The lines ping prints, in English or, for PELLORAN_STANDIN_PING_LANGUAGE=fr, as a French
+// Windows prints them ({ip}, {ms}, {sent}, {received}, {lost}, {pct} are filled in).
+struct PingWording {
+  const wchar_t* header;
+  const wchar_t* reply;
+  const wchar_t* timedOut;
+  const wchar_t* summary;
+};
+
+const PingWording kEnglishPing = {
+    L"\r\nPinging {ip} with 32 bytes of data:\r\n",
+    L"Reply from {ip}: bytes=32 time={ms}ms TTL=64\r\n", L"Request timed out.\r\n",
+    L"\r\nPing statistics for {ip}:\r\n    Packets: Sent = {sent}, Received = {received}, "
+    L"Lost = {lost} ({pct}% loss),\r\n"};
+const PingWording kFrenchPing = {
+    L"\r\nEnvoi d'une requ\u00eate 'Ping'  {ip} avec 32 octets de donn\u00e9es :\r\n",
+    L"R\u00e9ponse de {ip} : octets=32 temps={ms} ms TTL=64\r\n",
+    L"D\u00e9lai d'attente de la demande d\u00e9pass\u00e9.\r\n",
+    L"\r\nStatistiques Ping pour {ip}:\r\n    Paquets : envoy\u00e9s = {sent}, re\u00e7us = "
+    L"{received}, perdus = {lost} (perte {pct}%),\r\n"};
+
+std::wstring filled(std::wstring text, const std::wstring& key, const std::wstring& value) {
+  for (size_t at = text.find(key); at != std::wstring::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
 int ping(const std::vector<std::wstring>& args) {
   const std::wstring ip = args.empty() ? L"" : args.back();
-  print(L"\r\nPinging " + ip + L" with 32 bytes of data:\r\n");
+  const bool french = env(L"PELLORAN_STANDIN_PING_LANGUAGE") == L"fr";
+  const PingWording& w = french ? kFrenchPing : kEnglishPing;
+  print(filled(w.header, L"{ip}", ip));
   if (env(L"PELLORAN_STANDIN_PING") == L"flood") {
     std::wstring replies;
-    while (replies.size() < 32 * 1024)
-      replies += L"Reply from " + ip + L": bytes=32 time=1ms TTL=64\r\n";
+    while (replies.size() < 32 * 1024) replies += filled(filled(w.reply, L"{ip}", ip), L"{ms}", L"1");
     for (;;) print(replies);
   }
+  int received = 0;
   for (const auto& echo : list(env(L"PELLORAN_STANDIN_PING"))) {
-    print(echo == L"x" ? L"Request timed out.\r\n"
-                       : L"Reply from " + ip + L": bytes=32 time=" + echo + L"ms TTL=64\r\n");
+    if (echo != L"x") ++received;
+    print(echo == L"x" ? std::wstring(w.timedOut)
+                       : filled(filled(w.reply, L"{ip}", ip), L"{ms}", echo));
   }
   Sleep(30000);
+  // Read only by a caller that waited for ping to end on its own instead of stopping it.
+  const int sent = 5, lost = sent - received;
+  std::wstring summary = filled(w.summary, L"{ip}", ip);
+  summary = filled(summary, L"{sent}", std::to_wstring(sent));
+  summary = filled(summary, L"{received}", std::to_wstring(received));
+  summary = filled(summary, L"{lost}", std::to_wstring(lost));
+  print(filled(summary, L"{pct}", std::to_wstring(lost * 100 / sent)));
   return 0;
 }
 

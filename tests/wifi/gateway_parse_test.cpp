@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "wifi/gateway.h"
 
@@ -104,12 +105,8 @@ TEST(PingParser, WindowsRepliesAndSummary) {
                     "Request timed out.", "Request timed out."}) +
            stats + crlf({"    Packets: Sent = 5, Received = 0, Lost = 5 (100% loss),"}),
        {0, 100}},
-      {"another display language matches nothing",
-       crlf({"", "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr 192.168.1.1 mit 32 Bytes Daten:",
-             "Antwort von 192.168.1.1: Bytes=32 Zeit=2ms TTL=64",
-             "Antwort von 192.168.1.1: Bytes=32 Zeit<1ms TTL=64", "",
-             "Ping-Statistik f\xc3\xbcr 192.168.1.1:",
-             "    Pakete: Gesendet = 5, Empfangen = 5, Verloren = 0", "    (0% Verlust),"}),
+      {"an error message has neither a reply nor a loss",
+       crlf({"Ping request could not find host router. Please check the name and try again."}),
        {0, 100}},
       {"unparseably large time skipped",
        head + crlf({"Reply from 192.168.1.1: bytes=32 time=99999999999999999999ms TTL=64",
@@ -159,10 +156,6 @@ TEST(PingParser, WindowsCutOffBeforeTheSummary) {
        "\tReply from 192.168.1.1: bytes=32 time<1ms TTL=64\n"
        "\tReply from 192.168.1.1: bytes=32 time=3ms TTL=64\n",
        {2, 0}},
-      {"another display language: no line matches",
-       crlf({"", "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr 192.168.1.1 mit 32 Bytes Daten:",
-             "Antwort von 192.168.1.1: Bytes=32 Zeit=2ms TTL=64"}),
-       {0, 100}},
       {"a summary that is present still decides",
        head + crlf({reply2, reply4}) + "\r\nPing statistics for 192.168.1.1:\r\n" +
            crlf({"    Packets: Sent = 5, Received = 2, Lost = 3 (60% loss),"}),
@@ -172,6 +165,207 @@ TEST(PingParser, WindowsCutOffBeforeTheSummary) {
     const PingResult got = parsePingOutputWindows(c.text);
     EXPECT_EQ(got.ms, c.want.ms) << c.name;
     EXPECT_EQ(got.lossPct, c.want.lossPct) << c.name;
+  }
+}
+
+// One reply line after the header, as ping prints it when the budget stops it: a reply gives its
+// time and 0 % loss, anything else no time and 100 %.
+TEST(PingParser, WindowsReplyLineInAnyLanguage) {
+  struct Case {
+    const char* line;
+    PingResult want;
+  };
+  const Case cases[] = {
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit=3ms TTL=64", {3, 0}},
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit<1ms TTL=64", {1, 0}},
+      {"Réponse de 192.168.1.1 : octets=32 temps<1ms TTL=64", {1, 0}},
+      {"Réponse de 192.168.1.1 : octets=32 temps=18 ms TTL=64", {18, 0}},
+      {"Ответ от 10.0.0.1: число байт=32 время=2мс TTL=64", {2, 0}},
+      {"192.168.200.1 からの応答: バイト数 =32 時間 =25ms TTL=255", {25, 0}},
+      {"192.168.200.1 からの応答: バイト数 =32 時間 <1ms TTL=255", {1, 0}},
+      {"Respuesta desde 192.168.1.1: bytes=32 tiempo=5ms TTL=64", {5, 0}},
+      {"Respuesta desde 192.168.1.1: bytes=32 tiempo<1m TTL=64", {1, 0}},
+      {"来自 192.168.1.1 的回复: 字节=32 时间=4ms TTL=64", {4, 0}},
+      {"192.168.1.1의 응답: 바이트=32 시간=12ms TTL=64", {12, 0}},
+      {"192.168.1.1 yanıtı: bayt=32 süre=7ms TTL=64", {7, 0}},
+      {"Odpověď od 192.168.1.1: bajty=32 čas=9ms TTL=64", {9, 0}},
+      {"\tAntwort von 192.168.1.1: Bytes=32 Zeit=\xc2\xa0" "6\xc2\xa0ms TTL=64", {6, 0}},
+      // Replies whose time cannot be a real one: the echo was answered, its time is skipped.
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit=3001ms TTL=64", {0, 0}},
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit=99999999999999999999ms TTL=64", {0, 0}},
+      // Not replies: no TTL=, no time before it, or only the byte count or address before it.
+      {"Antwort von 192.168.1.5: Zielhost nicht erreichbar.", {0, 100}},
+      {"Antwort von 10.0.0.1: TTL beim Transport abgelaufen.", {0, 100}},
+      {"Zeitüberschreitung der Anforderung.", {0, 100}},
+      {"Antwort von 192.168.1.1: Bytes=32 TTL=64", {0, 100}},
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit=ms TTL=64", {0, 100}},
+      {"Antwort von 192.168.1.1: TTL=64", {0, 100}},
+      {"Antwort von 192.168.1.1: Bytes=32 Zeit=3ms TTL=", {0, 100}},
+      {"Minimum = 1ms, Maximum = 5ms, Mittelwert = 3ms", {0, 100}},
+      {"Pakete: Gesendet = 5, Empfangen = 5, Verloren = 0", {0, 100}},
+  };
+  for (const auto& c : cases) {
+    const PingResult got = parsePingOutputWindows(crlf({"", "Ping 192.168.1.1:", c.line}));
+    EXPECT_EQ(got.ms, c.want.ms) << c.line;
+    EXPECT_EQ(got.lossPct, c.want.lossPct) << c.line;
+  }
+}
+
+// The echo lines show one of two echoes lost (50 %); a summary figure, when read, says otherwise.
+TEST(PingParser, WindowsLossFigureInAnyLanguage) {
+  const std::string echoes = crlf({"", "Ping wird ausgeführt für 192.168.1.1 mit 32 Bytes Daten:",
+                                   "Antwort von 192.168.1.1: Bytes=32 Zeit=2ms TTL=64",
+                                   "Zeitüberschreitung der Anforderung.", "",
+                                   "Ping-Statistik für 192.168.1.1:"});
+  struct Case {
+    const char* summary;
+    std::int64_t want;
+  };
+  const Case cases[] = {
+      {"    Packets: Sent = 5, Received = 2, Lost = 3 (60% loss),", 60},
+      {"    (60% Verlust),", 60},
+      {"    Paquets : envoyés = 5, reçus = 2, perdus = 3 (perte 60%),", 60},
+      {"    (60% потерь)", 60},
+      {"    パケット数: 送信 = 5、受信 = 2、損失 = 3 (60% の損失)、", 60},
+      {"    数据包: 已发送 = 5，已接收 = 2，丢失 = 3 (60% 丢失)，", 60},
+      {"    (60% perdidos),", 60},
+      {"    Paket: Giden = 5, Gelen = 2, Kaybolan = 3 (%60 kayıp),", 60},
+      {"    Pakety: Odeslané = 5, Přijaté = 2, Ztracené = 3 (ztráta 60 %),", 60},
+      {"    (60\xc2\xa0% förlust),", 60},
+      {"    (perte 60\xe2\x80\xaf%),", 60},
+      {"    (0000000000000000000060% Verlust),", 60},
+      {"    (Verlust (60%)),", 60},
+      {"    (Verlust) (60% Verlust),", 60},
+      {"    (33.3% Verlust),", 33},
+      {"    (ztráta 33,3 %),", 33},
+      {"    (%33,3 kayıp),", 33},
+      {"    (0% Verlust),", 0},
+      {"    (100% Verlust),", 100},
+      // Kept to a percentage.
+      {"    Packets: Sent = 5, Received = 2, Lost = 3 (500% loss),", 100},
+      {"    Packets: Sent = 5, Received = 2, Lost = 3 (99999999999999999999% loss),", 100},
+      {"    (250% Verlust),", 100},
+      {"    (99999999999999999999% Verlust),", 100},
+      {"    (-5% Verlust),", 0},
+      {"    (%-5 kayıp),", 0},
+      // Not a loss figure: the echo lines decide.
+      {"    Pakete: Gesendet = 5, Empfangen = 2, Verloren = 3, 60% Verlust", 50},
+      {"    Pakete: Gesendet = 5, Empfangen = 2, Verloren = (3)", 50},
+      {"    (60% Verlust", 50},
+      {"    60%) Verlust", 50},
+      {"    (% Verlust),", 50},
+  };
+  for (const auto& c : cases) {
+    const PingResult got = parsePingOutputWindows(echoes + crlf({c.summary}));
+    EXPECT_EQ(got.ms, 2) << c.summary;
+    EXPECT_EQ(got.lossPct, c.want) << c.summary;
+  }
+}
+
+// Whole outputs: a full run of five echoes, the same run stopped by the budget after three, and
+// a run whose summary decides over the echo lines that arrived.
+TEST(PingParser, WindowsOutputInEveryDisplayLanguage) {
+  struct Language {
+    const char* name;
+    const char* header;
+    const char* reply;  // "{}" stands for the time
+    const char* fastReply;
+    const char* lost;
+    std::vector<const char*> summary;  // "{}" stands for the loss
+  };
+  const Language languages[] = {
+      {"English", "Pinging 192.168.1.1 with 32 bytes of data:",
+       "Reply from 192.168.1.1: bytes=32 time={}ms TTL=64",
+       "Reply from 192.168.1.1: bytes=32 time<1ms TTL=64", "Request timed out.",
+       {"Ping statistics for 192.168.1.1:",
+        "    Packets: Sent = 5, Received = 3, Lost = 2 ({}% loss),",
+        "Approximate round trip times in milli-seconds:",
+        "    Minimum = 1ms, Maximum = 18ms, Average = 7ms"}},
+      {"German", "Ping wird ausgeführt für 192.168.1.1 mit 32 Bytes Daten:",
+       "Antwort von 192.168.1.1: Bytes=32 Zeit={}ms TTL=64",
+       "Antwort von 192.168.1.1: Bytes=32 Zeit<1ms TTL=64", "Zeitüberschreitung der Anforderung.",
+       {"Ping-Statistik für 192.168.1.1:", "    Pakete: Gesendet = 5, Empfangen = 3, Verloren = 2",
+        "    ({}% Verlust),", "Ca. Zeitangaben in Millisek.:",
+        "    Minimum = 1ms, Maximum = 18ms, Mittelwert = 7ms"}},
+      {"French", "Envoi d’une requête 'Ping'  192.168.1.1 avec 32 octets de données :",
+       "Réponse de 192.168.1.1 : octets=32 temps={} ms TTL=64",
+       "Réponse de 192.168.1.1 : octets=32 temps<1ms TTL=64",
+       "Délai d’attente de la demande dépassé.",
+       {"Statistiques Ping pour 192.168.1.1:",
+        "    Paquets : envoyés = 5, reçus = 3, perdus = 2 (perte {}%),",
+        "Durée approximative des boucles en millisecondes :",
+        "    Minimum = 1ms, Maximum = 18ms, Moyenne = 7ms"}},
+      {"Russian", "Обмен пакетами с 10.0.0.1 по с 32 байтами данных:",
+       "Ответ от 10.0.0.1: число байт=32 время={}мс TTL=64",
+       "Ответ от 10.0.0.1: число байт=32 время<1мс TTL=64",
+       "Превышен интервал ожидания для запроса.",
+       {"Статистика Ping для 10.0.0.1:", "    Пакетов: отправлено = 5, получено = 3, потеряно = 2",
+        "    ({}% потерь)", "Приблизительное время приема-передачи в мс:",
+        "    Минимальное = 1мсек, Максимальное = 18 мсек, Среднее = 7 мсек"}},
+      {"Japanese", "192.168.200.1 に ping を送信しています 32 バイトのデータ:",
+       "192.168.200.1 からの応答: バイト数 =32 時間 ={}ms TTL=255",
+       "192.168.200.1 からの応答: バイト数 =32 時間 <1ms TTL=255", "要求がタイムアウトしました。",
+       {"192.168.200.1 の ping 統計:", "    パケット数: 送信 = 5、受信 = 3、損失 = 2 ({}% の損失)、",
+        "ラウンド トリップの概算時間 (ミリ秒):", "    最小 = 1ms、最大 = 18ms、平均 = 7ms"}},
+      {"Chinese", "正在 Ping 192.168.1.1 具有 32 字节的数据:",
+       "来自 192.168.1.1 的回复: 字节=32 时间={}ms TTL=64",
+       "来自 192.168.1.1 的回复: 字节=32 时间<1ms TTL=64", "请求超时。",
+       {"192.168.1.1 的 Ping 统计信息:", "    数据包: 已发送 = 5，已接收 = 3，丢失 = 2 ({}% 丢失)，",
+        "往返行程的估计时间(以毫秒为单位):", "    最短 = 1ms，最长 = 18ms，平均 = 7ms"}},
+      {"Spanish", "Haciendo ping a 192.168.1.1 con 32 bytes de datos:",
+       "Respuesta desde 192.168.1.1: bytes=32 tiempo={}ms TTL=64",
+       "Respuesta desde 192.168.1.1: bytes=32 tiempo<1m TTL=64",
+       "Tiempo de espera agotado para esta solicitud.",
+       {"Estadísticas de ping para 192.168.1.1:",
+        "    Paquetes: enviados = 5, recibidos = 3, perdidos = 2", "    ({}% perdidos),",
+        "Tiempos aproximados de ida y vuelta en milisegundos:",
+        "    Mínimo = 1ms, Máximo = 18ms, Media = 7ms"}},
+      {"Turkish", "192.168.1.1 ping ediliyor 32 bayt veri ile:",
+       "192.168.1.1 yanıtı: bayt=32 süre={}ms TTL=64",
+       "192.168.1.1 yanıtı: bayt=32 süre<1ms TTL=64", "İstek zaman aşımına uğradı.",
+       {"192.168.1.1 için Ping istatistikleri:",
+        "    Paket: Giden = 5, Gelen = 3, Kaybolan = 2 (%{} kayıp),",
+        "Mili saniye türünden yaklaşık tur süreleri:",
+        "    En Az = 1ms, En Çok = 18ms, Ortalama = 7ms"}},
+      {"Czech", "Příkaz PING na 192.168.1.1 s délkou 32 bajtů:",
+       "Odpověď od 192.168.1.1: bajty=32 čas={}ms TTL=64",
+       "Odpověď od 192.168.1.1: bajty=32 čas<1ms TTL=64", "Vypršel časový limit žádosti.",
+       {"Statistika ping pro 192.168.1.1:",
+        "    Pakety: Odeslané = 5, Přijaté = 3, Ztracené = 2 (ztráta {} %),",
+        "Přibližná doba do přijetí odezvy v milisekundách:",
+        "    Minimum = 1ms, Maximum = 18ms, Průměr = 7ms"}},
+  };
+  const auto fill = [](std::string text, const char* value) {
+    text.replace(text.find("{}"), 2, value);
+    return text;
+  };
+  for (const auto& l : languages) {
+    const std::string head = crlf({"", l.header});
+    const std::string reply3 = fill(l.reply, "3"), reply18 = fill(l.reply, "18");
+    std::string summary40 = "\r\n", summary60 = "\r\n";
+    for (const char* line : l.summary) {
+      const std::string s = line;
+      summary40 += (s.find("{}") == std::string::npos ? s : fill(s, "40")) + "\r\n";
+      summary60 += (s.find("{}") == std::string::npos ? s : fill(s, "60")) + "\r\n";
+    }
+    struct Case {
+      const char* name;
+      std::string text;
+      PingResult want;
+    };
+    const Case cases[] = {
+        {"five echoes",
+         head + crlf({reply3.c_str(), l.fastReply, l.lost, reply18.c_str(), l.lost}) + summary40,
+         {3, 40}},
+        {"stopped after three", head + crlf({reply3.c_str(), l.lost, l.fastReply}), {2, 33}},
+        {"the summary decides", head + crlf({reply3.c_str(), reply18.c_str()}) + summary60,
+         {10, 60}},
+    };
+    for (const auto& c : cases) {
+      const PingResult got = parsePingOutputWindows(c.text);
+      EXPECT_EQ(got.ms, c.want.ms) << l.name << ": " << c.name;
+      EXPECT_EQ(got.lossPct, c.want.lossPct) << l.name << ": " << c.name;
+    }
   }
 }
 
@@ -210,6 +404,22 @@ TEST(PingParser, LinuxIputilsOutput) {
        head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=388888888888888888800 ms\n"
               "64 bytes from 10.77.0.1: icmp_seq=2 ttl=64 time=2.5 ms\n",
        {3, 100}},
+      {"loss above 100 % is kept to 100",
+       head + "5 packets transmitted, 0 received, 250% packet loss\n", {0, 100}},
+      {"overflowing loss is kept to 100",
+       head + "5 packets transmitted, 0 received, 99999999999999999999% packet loss\n", {0, 100}},
+      {"fractional loss above 100 % is kept to 100",
+       head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=1.00 ms\n"
+              "1 packets transmitted, 1 received, 100.5% packet loss\n",
+       {1, 100}},
+      {"negative loss is kept to 0",
+       head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=1.00 ms\n"
+              "1 packets transmitted, 1 received, -5% packet loss\n",
+       {1, 0}},
+      {"overflowing negative loss is kept to 0",
+       head + "64 bytes from 10.77.0.1: icmp_seq=1 ttl=64 time=1.00 ms\n"
+              "1 packets transmitted, 1 received, -99999999999999999999% packet loss\n",
+       {1, 0}},
       {"times longer than the whole probe are skipped",
        "time=5000000000000000000 ms time=5000000000000000000 ms time=3000.1 ms time=2999.2 ms "
        "time=" + std::string(400, '9') + " ms",
