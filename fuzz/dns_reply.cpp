@@ -1,21 +1,47 @@
-// A DNS reply against the query it answers; the first two input bytes are the query's ID. The
-// rest is also taken as a name to encode, which must give a well-formed question.
+// A DNS reply against the query it should answer; the first two input bytes are the query's ID,
+// the query asks for www.google.com. The rest is also taken as a name to encode, which must give
+// a well-formed question that its own echo does not answer but its response does.
 #include "harness.h"
 #include "network/dns.h"
+
+namespace {
+
+bool foldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pelloran;
   if (size < 2) return 0;
   const auto id = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
   const std::string_view reply = fuzz::asText(data + 2, size - 2);
-  const auto err = network::checkDNSReply(id, reply);
-  fuzz::require(!err == (reply.size() >= 2 && static_cast<std::uint8_t>(reply[0]) == data[0] &&
-                         static_cast<std::uint8_t>(reply[1]) == data[1]));
+
+  const std::string asked = network::buildDNSQuery(id, "www.google.com.");
+  if (network::isDNSResponseTo(asked, reply)) {
+    const std::size_t n = asked.size();
+    fuzz::require(reply.size() >= n && reply.substr(0, 2) == asked.substr(0, 2));
+    fuzz::require((static_cast<std::uint8_t>(reply[2]) & 0x80) != 0);
+    fuzz::require(reply.substr(4, 2) == asked.substr(4, 2));
+    fuzz::require(foldedEqual(reply.substr(12, n - 16), asked.substr(12, n - 16)));
+    fuzz::require(reply.substr(n - 4, 4) == asked.substr(n - 4, 4));
+    const int rcode = static_cast<std::uint8_t>(reply[3]) & 0x0f;
+    fuzz::require(!network::checkDNSRcode(reply) == (rcode == 0 || rcode == 3));
+  }
 
   size_t labels = 0;
   for (auto l : network::splitLabels(reply)) labels += l.size() + 1;
   const std::string q = network::buildDNSQuery(id, reply);
   fuzz::require(q.size() == 12 + labels + 1 + 4);
-  fuzz::require(!network::checkDNSReply(id, q));
+  fuzz::require(!network::isDNSResponseTo(q, q));
+  std::string response = q;
+  response[2] = static_cast<char>(response[2] | 0x80);
+  fuzz::require(network::isDNSResponseTo(q, response));
   return 0;
 }

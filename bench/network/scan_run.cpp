@@ -4,9 +4,9 @@
 //
 //   network_scan_run ROUNDS
 //
-// Lines: "<phase> dns <provider> <median ms> <failed share>", "<phase> connect <host> <median ms>
-// <loss>", "<phase> speed <download B/s> <upload B/s>", "<phase> error <text>"; phase is "idle"
-// or "scanN".
+// Lines: "<phase> dns <provider> <median ms> <failed share>", "<phase> best <provider>",
+// "<phase> suggestion <text>", "<phase> connect <host> <median ms> <loss>", "<phase> speed
+// <download B/s> <upload B/s>", "<phase> error <text>"; phase is "idle" or "scanN".
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +32,9 @@ void printDNS(const std::string& phase, const network::DNSResult& r) {
   };
   if (!r.Current.Servers.empty()) line("Current", r.Current);
   for (const auto& c : r.Candidates) line(c.Provider, c);
+  std::printf("%s best %s\n", phase.c_str(), r.Best.empty() ? "-" : r.Best.c_str());
+  if (!r.SuggestedFix.empty())
+    std::printf("%s suggestion %s\n", phase.c_str(), r.SuggestedFix.c_str());
 }
 
 }  // namespace

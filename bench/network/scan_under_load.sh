@@ -12,6 +12,11 @@
 #
 #   bench/network/scan_under_load.sh BUILD_DIR [ROUNDS=5] [DOWN_MBIT=100] [UP_MBIT=20]
 #
+# Hostile services, for the runs that check results stay true: PELLORAN_BENCH_HOLDS replaces
+# holds ("1.1.1.1=refused 1.0.0.1=refused 10.77.0.1=30"; "refused" answers REFUSED at once), and
+# PELLORAN_BENCH_UPLOAD sets how the service meets the upload (speed_server.py --upload: fair,
+# never-read, reset, close).
+#
 # Needs root, iproute2, openssl and python3; nothing leaves the two namespaces it creates.
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR [ROUNDS] [DOWN_MBIT] [UP_MBIT]}
@@ -32,6 +37,8 @@ declare -A holds=(
   [208.67.222.222]=31 [208.67.220.220]=31          # OpenDNS
   [94.140.14.14]=silent [94.140.15.15]=silent      # AdGuard
 )
+for o in ${PELLORAN_BENCH_HOLDS:-}; do holds[${o%%=*}]=${o#*=}; done
+upload=${PELLORAN_BENCH_UPLOAD:-fair}
 service_ip=192.0.2.80  # speed.cloudflare.com, kestova.com, www.cloudflare.com
 
 tag="$$-${RANDOM}"
@@ -88,7 +95,7 @@ for a in "${!holds[@]}"; do stub_args+=("$a=${holds[$a]}"); done
 ip netns exec "$net" python3 "$here/dns_stub.py" "${stub_args[@]}" &
 pids+=($!)
 ip netns exec "$net" python3 "$here/speed_server.py" 0.0.0.0 443 \
-  --tls "$work/srv.pem" "$work/srv.key" &
+  --tls "$work/srv.pem" "$work/srv.key" --upload "$upload" &
 pids+=($!)
 for _ in $(seq 50); do
   ip netns exec "$home" curl -s -o /dev/null https://speed.cloudflare.com/__down?bytes=1 &&
@@ -97,15 +104,16 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-echo "line: ${down} Mbit/s down, ${up} Mbit/s up (tbf); $rounds full runs"
+echo "line: ${down} Mbit/s down, ${up} Mbit/s up (tbf); $rounds full runs; upload service: $upload"
 ip netns exec "$home" "$run" "$rounds" | tee "$work/out"
 
-python3 - "$work/out" <<'PY'
+python3 - "$work/out" "${holds[10.77.0.1]}" "${holds[1.1.1.1]}" "${holds[8.8.8.8]}" \
+  "${holds[9.9.9.9]}" "${holds[208.67.222.222]}" "${holds[94.140.14.14]}" <<'PY'
 import collections, statistics, sys
-configured = {"Current": "3", "Cloudflare": "8", "Google": "14", "Quad9": "22", "OpenDNS": "31",
-              "AdGuard": "silent"}
+configured = dict(zip(["Current", "Cloudflare", "Google", "Quad9", "OpenDNS", "AdGuard"],
+                      sys.argv[2:]))
 idle, runs = {}, collections.defaultdict(list)
-speeds, errors = [], []
+speeds, errors, best = [], [], []
 for line in open(sys.argv[1]):
     phase, kind, *rest = line.split()
     if kind in ("dns", "connect"):
@@ -118,6 +126,8 @@ for line in open(sys.argv[1]):
         speeds.append((int(rest[0]), int(rest[1])))
     elif kind == "error":
         errors.append(" ".join(rest))
+    elif kind in ("best", "suggestion") and phase != "idle":
+        best.append(f"{phase} {kind}: {' '.join(rest)}")
 
 def row(key, conf):
     v = runs.get(key, [])
@@ -137,4 +147,6 @@ if speeds:
     print(f"\ndownload B/s median {statistics.median(s[0] for s in speeds):,.0f}; "
           f"upload B/s median {statistics.median(s[1] for s in speeds):,.0f}")
 print(f"errors over all runs: {len(errors)}" + "".join(f"\n  {e}" for e in errors))
+if best:
+    print("DNS card:" + "".join(f"\n  {b}" for b in best))
 PY

@@ -31,6 +31,10 @@ namespace {
 
 constexpr const char* kCurrentPrefix = "Current (";
 constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
+constexpr size_t kHeaderSize = 12;
+constexpr unsigned char kFlagResponse = 0x80;  // QR, in the first flags byte
+constexpr int kRcodeNoError = 0;
+constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
 constexpr std::uint16_t kTypeA = 1;
 constexpr std::uint16_t kClassIN = 1;
 // %.0f rounds an exact half to even, as the sentence should.
@@ -44,6 +48,10 @@ std::uint32_t nextRandom() {
   static std::mt19937 gen{std::random_device{}()};
   std::lock_guard<std::mutex> g(mu);
   return static_cast<std::uint32_t>(gen());
+}
+
+char foldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void putU16(std::string& out, std::uint16_t v) {
@@ -112,20 +120,41 @@ std::pair<double, core::Failure> timeOneDNSQuery(const Context& ctx, const std::
 
   const auto start = Clock::now();
   if (auto e = core::sendAll(d.socket, msg)) return {0, e};
+  // A datagram that does not answer our question (stray, late, spoofed or cut short) is passed
+  // over: the real answer may still come before the deadline.
   char buf[kDNSReceiveBuffer];
-  const core::Received r = core::recvWithDeadline(query, d.socket, buf, sizeof buf, deadline);
-  const auto elapsed = Clock::now() - start;
-  if (r.err) return {0, r.err};
-  if (auto e = checkDNSReply(id, std::string_view(buf, r.size))) return {0, e};
-  return {toMS(elapsed), std::nullopt};
+  for (;;) {
+    const core::Received r = core::recvWithDeadline(query, d.socket, buf, sizeof buf, deadline);
+    const auto elapsed = Clock::now() - start;
+    if (r.err) return {0, r.err};
+    const std::string_view reply(buf, r.size);
+    if (!isDNSResponseTo(msg, reply)) continue;
+    if (auto e = checkDNSRcode(reply)) return {0, e};
+    return {toMS(elapsed), std::nullopt};
+  }
 }
 
-core::Failure checkDNSReply(std::uint16_t id, std::string_view reply) {
-  if (reply.size() < 2) return core::Error{"DNS response too short"};
-  const auto got = static_cast<std::uint16_t>((static_cast<unsigned char>(reply[0]) << 8) |
-                                              static_cast<unsigned char>(reply[1]));
-  if (got != id) return core::Error{"DNS response ID mismatch"};
-  return std::nullopt;
+bool isDNSResponseTo(std::string_view query, std::string_view reply) {
+  if (query.size() < kHeaderSize + 4 || reply.size() < query.size()) return false;
+  if (reply.substr(0, 2) != query.substr(0, 2)) return false;
+  if ((static_cast<unsigned char>(reply[2]) & kFlagResponse) == 0) return false;
+  if (reply.substr(4, 2) != query.substr(4, 2)) return false;  // QDCOUNT: our one question
+  // Resolvers may echo the name in another case (0x20 mixing); length bytes (< 64) fold to
+  // themselves, so the whole name can be folded.
+  const size_t nameEnd = query.size() - 4;
+  for (size_t i = kHeaderSize; i < nameEnd; ++i)
+    if (foldCase(reply[i]) != foldCase(query[i])) return false;
+  return reply.substr(nameEnd, 4) == query.substr(nameEnd, 4);
+}
+
+core::Failure checkDNSRcode(std::string_view reply) {
+  if (reply.size() < kHeaderSize) return core::Error{"DNS response too short"};
+  const int rcode = static_cast<unsigned char>(reply[3]) & 0x0f;
+  if (rcode == kRcodeNoError || rcode == kRcodeNameError) return std::nullopt;
+  static constexpr const char* kNames[] = {"NOERROR",  "FORMERR", "SERVFAIL",
+                                           "NXDOMAIN", "NOTIMP",  "REFUSED"};
+  const std::string code = rcode < 6 ? kNames[rcode] : "code " + std::to_string(rcode);
+  return core::Error{"DNS server answered " + code};
 }
 
 DNSCandidate benchmarkDNS(const Context& ctx, DNSCandidate candidate) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,8 +41,11 @@ using BodyFn = std::function<void(std::string_view piece)>;
 struct HttpOutcome {
   int status = 0;  // 0 when no response arrived
   // With status 0: no response (look-up, connect, TLS, time-out, context). With a status: the
-  // body broke off while being read.
+  // request body could not be sent to its end, or the response body broke off while being read.
   core::Failure err;
+  // Bytes of the request body handed to the connection. A server may answer before it has taken
+  // the body, so a final status alone does not mean the body went out.
+  std::uint64_t bodySent = 0;
 };
 
 class HttpClient {

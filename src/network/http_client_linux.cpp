@@ -99,6 +99,9 @@ class CurlClient final : public HttpClient {
     curl_slist_free_all(headers);
 
     out.status = t.status;
+    curl_off_t sent = 0;
+    if (curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
+      out.bodySent = std::min(static_cast<std::uint64_t>(sent), std::uint64_t{req.bodySize});
     if (auto e = ctx.err()) {
       out.err = e;
     } else if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.declined)) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +22,9 @@ namespace {
 using core::Clock;
 
 constexpr DWORD kReadPiece = 256 * 1024;
+// The body goes out in pieces so that a server which stops taking it is noticed, and how much
+// went out is known.
+constexpr DWORD kWritePiece = 1024 * 1024;
 
 // Texts for the codes a transfer meets most, for systems whose winhttp.dll carries no message
 // table (Wine, for one).
@@ -193,9 +198,12 @@ class WinHttpClient final : public HttpClient {
         std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(limit).count()));
     WinHttpSetTimeouts(request, limitMs, limitMs, limitMs, limitMs);
     Watcher watcher(ctx, request, Clock::now() + timeout_);
-    core::Failure failure = exchange(request, req, onStatus, onBody, &out.status);
+    core::Failure failure = exchange(request, req, onStatus, onBody, &out.status, &out.bodySent);
     if (!watcher.finish()) {
       WinHttpCloseHandle(request);
+      // WinHTTP's own limit, set to the context's deadline, may end the call just before the
+      // watcher does: the deadline is the cause.
+      if (failure && ctx.err()) failure = ctx.err();
     } else if (auto e = ctx.err()) {
       failure = e;
     } else if (watcher.timedOut()) {
@@ -210,7 +218,7 @@ class WinHttpClient final : public HttpClient {
 
  private:
   static core::Failure exchange(HINTERNET request, const HttpRequest& req, const StatusFn& onStatus,
-                                const BodyFn& onBody, int* status) {
+                                const BodyFn& onBody, int* status, std::uint64_t* bodySent) {
     std::wstring headers;
     for (const auto& [k, v] : req.headers) headers += core::widen(k + ": " + v) + L"\r\n";
     if (!headers.empty() &&
@@ -219,9 +227,19 @@ class WinHttpClient final : public HttpClient {
       return core::Error{winhttpMessage("set headers", GetLastError())};
     }
     const DWORD size = static_cast<DWORD>(req.bodySize);
-    LPVOID body = req.bodySize ? const_cast<unsigned char*>(req.body) : WINHTTP_NO_REQUEST_DATA;
-    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, size, size, 0)) {
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            size, 0)) {
       return core::Error{winhttpMessage("send request", GetLastError())};
+    }
+    while (*bodySent < req.bodySize) {
+      const DWORD piece =
+          static_cast<DWORD>(std::min<std::uint64_t>(kWritePiece, req.bodySize - *bodySent));
+      DWORD wrote = 0;
+      if (!WinHttpWriteData(request, req.body + *bodySent, piece, &wrote)) {
+        return core::Error{winhttpMessage("send body", GetLastError())};
+      }
+      if (wrote == 0) return core::Error{"send body: the connection took no more data"};
+      *bodySent += wrote;
     }
     if (!WinHttpReceiveResponse(request, nullptr)) {
       return core::Error{winhttpMessage("receive response", GetLastError())};
@@ -234,15 +252,42 @@ class WinHttpClient final : public HttpClient {
     }
     *status = static_cast<int>(code);
     if (!onStatus(*status)) return std::nullopt;
+    const std::optional<std::uint64_t> declared = declaredLength(request);
+    std::uint64_t received = 0;
     std::string buf(kReadPiece, '\0');
     for (;;) {
       DWORD got = 0;
       if (!WinHttpReadData(request, buf.data(), kReadPiece, &got)) {
         return core::Error{winhttpMessage("read body", GetLastError())};
       }
-      if (got == 0) return std::nullopt;
+      if (got == 0) break;
+      received += got;
       onBody(std::string_view(buf.data(), got));
     }
+    // Some WinHTTPs (Wine's) end a body cut short by a close as if it were whole.
+    if (declared && received < *declared) {
+      return core::Error{"read body: the connection closed " +
+                         std::to_string(*declared - received) + " bytes before the body's end"};
+    }
+    return std::nullopt;
+  }
+
+  // The body's declared length, when the answer declares one.
+  static std::optional<std::uint64_t> declaredLength(HINTERNET request) {
+    wchar_t text[32] = {};
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                             text, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return std::nullopt;
+    }
+    const std::size_t n = size / sizeof(wchar_t);
+    if (n == 0 || n > 19) return std::nullopt;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (text[i] < L'0' || text[i] > L'9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+    }
+    return v;
   }
 
   std::chrono::milliseconds timeout_;

@@ -77,11 +77,15 @@ LegResult measureUpload(const core::Context& parent, HttpClient& client, std::st
   req.bodySize = kTransferBytes;
 
   const auto start = Clock::now();
-  // The answer is drained whatever its status; a break while draining is not a failure.
+  // The answer is drained whatever its status, before the status is judged.
   const HttpOutcome out = client.roundTrip(
       ctx, req, [](int) { return true; }, [](std::string_view) {});
   if (out.status == 0) return {0, out.err ? out.err : Error{"no response"}};
   if (!ok2xx(out.status)) return {0, httpStatusError(out.status)};
+  // The rate is taken from the payload's size, so it is true only when all of the payload went
+  // out and nothing broke: a server may answer at once and then stall, reset or close.
+  if (out.err) return {0, out.err};
+  if (out.bodySent < kTransferBytes) return {0, Error{std::string(kAnsweredBeforeUpload)}};
   const auto elapsed = Clock::now() - start;
   if (elapsed <= Clock::duration::zero()) return {0, Error{"upload elapsed was zero or negative"}};
   return {rateOf(kTransferBytes, elapsed), std::nullopt};

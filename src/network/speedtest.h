@@ -17,6 +17,9 @@ inline constexpr std::string_view kSpeedTestBase = "https://speed.cloudflare.com
 inline constexpr std::uint64_t kTransferBytes = 26214400;  // 25 MiB, both ways
 inline constexpr std::chrono::seconds kLegDeadline{60};
 inline constexpr std::string_view kSpeedTestUserAgent = "Kestova/network-speedtest";
+// The upload's error when a 2xx came back and the exchange ended before the payload had gone out.
+inline constexpr std::string_view kAnsweredBeforeUpload =
+    "the server answered before the upload was sent";
 
 struct LegResult {
   std::uint64_t bps = 0;  // bytes per second; 0 whenever err is set

@@ -1,5 +1,6 @@
 // A small DNS responder on a UDP port, for tests and the accuracy bench: it answers after a fixed
-// delay, or cuts the answer short, mislabels it, reports an error, or stays silent.
+// delay, or cuts the answer short, mislabels it, answers another question, reports an error, or
+// stays silent.
 #pragma once
 
 #include <algorithm>
@@ -27,7 +28,23 @@ namespace pelloran::testing {
 
 class DNSResponder {
  public:
-  enum class Mode { Answer, TwoBytes, OneByte, Empty, WrongID, FirstID, ErrorRcode, Silent };
+  enum class Mode {
+    Answer,     // the question echoed back as a response with NOERROR and no records
+    MixedCase,  // the same, the name's letters in upper case (0x20 mixing)
+    NXDomain,   // response codes other than NOERROR
+    ServFail,
+    Refused,
+    TwoBytes,  // the answer cut to its first bytes, or to nothing
+    OneByte,
+    Empty,
+    Echo,               // the query sent back as it came, QR clear
+    WrongID,            // the answer under another ID
+    WrongIDThenAnswer,  // a mislabelled answer first, then the right one
+    OtherName,          // a response to a question for another name
+    OtherType,          // ... or for another type (AAAA)
+    FirstID,            // every answer under the first ID ever seen
+    Silent,
+  };
 
   DNSResponder(const std::string& ip, Mode mode,
                std::chrono::microseconds delay = std::chrono::microseconds{0}, int port = 53)
@@ -128,25 +145,54 @@ class DNSResponder {
       if (mode_ == Mode::Silent) continue;
       std::this_thread::sleep_until(arrived + delay_);
       const auto held = std::chrono::steady_clock::now() - arrived;
-      std::string reply(buf, static_cast<size_t>(n));
-      reply[2] = static_cast<char>(0x81);                                     // QR, RD
-      reply[3] = static_cast<char>(mode_ == Mode::ErrorRcode ? 0x82 : 0x80);  // RA, SERVFAIL
+      const std::string query(buf, static_cast<size_t>(n));
+      std::string reply = query;
+      reply[2] = static_cast<char>(0x81);            // QR, RD
+      reply[3] = static_cast<char>(0x80 | rcode());  // RA
       if (mode_ == Mode::TwoBytes) reply.resize(2);
       if (mode_ == Mode::OneByte) reply.resize(1);
       if (mode_ == Mode::Empty) reply.clear();
+      if (mode_ == Mode::Echo) reply = query;
+      if (mode_ == Mode::MixedCase) {
+        for (size_t i = 12; i + 4 < reply.size(); ++i)
+          if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<char>(reply[i] - 32);
+      }
+      if (mode_ == Mode::OtherName && reply.size() > 13)
+        reply[13] = static_cast<char>(reply[13] ^ 1);
+      if (mode_ == Mode::OtherType) reply[reply.size() - 3] = 28;  // QTYPE AAAA
       if (mode_ == Mode::FirstID) {
         if (firstID_.empty()) firstID_ = reply.substr(0, 2);
         reply.replace(0, 2, firstID_);
       }
-      if (mode_ == Mode::WrongID) reply[1] = static_cast<char>(reply[1] ^ 0x01);
+      std::string mislabelled = reply;
+      if (!mislabelled.empty()) mislabelled[1] = static_cast<char>(mislabelled[1] ^ 0x01);
+      if (mode_ == Mode::WrongID) reply = mislabelled;
       {
         // Recorded before the reply leaves: the client may read it as soon as its answer arrives.
         std::lock_guard<std::mutex> g(mu_);
         holds_.push_back(held);
       }
-      ::sendto(native(), reply.data(), static_cast<int>(reply.size()), 0,
-               reinterpret_cast<sockaddr*>(&from), fromLen);
+      if (mode_ == Mode::WrongIDThenAnswer) send(mislabelled, from, fromLen);
+      send(reply, from, fromLen);
     }
+  }
+
+  int rcode() const {
+    switch (mode_) {
+      case Mode::NXDomain:
+        return 3;
+      case Mode::ServFail:
+        return 2;
+      case Mode::Refused:
+        return 5;
+      default:
+        return 0;
+    }
+  }
+
+  void send(const std::string& reply, const sockaddr_in& to, socklen_t toLen) {
+    ::sendto(native(), reply.data(), static_cast<int>(reply.size()), 0,
+             reinterpret_cast<const sockaddr*>(&to), toLen);
   }
 
   Mode mode_;

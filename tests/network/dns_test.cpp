@@ -158,27 +158,107 @@ TEST_F(DNSWire, AnsweredQueryIsTimed) {
 }
 
 TEST_F(DNSWire, ReplyOutcomes) {
+  // Only a response to our question with NOERROR or NXDOMAIN is an answer; another response code
+  // fails the query at once; a datagram that answers something else is passed over, so the query
+  // waits for the real answer and here ends at the run's deadline.
+  enum Outcome { Answered, Refused, Ignored };
   const struct {
     Mode mode;
-    const char* error;  // nullptr: counts as an answer
+    Outcome outcome;
+    const char* error = nullptr;  // for Refused
   } cases[] = {
-      {Mode::Answer, nullptr},
-      {Mode::TwoBytes, nullptr},
-      {Mode::ErrorRcode, nullptr},
-      {Mode::WrongID, "DNS response ID mismatch"},
-      {Mode::OneByte, "DNS response too short"},
-      {Mode::Empty, "DNS response too short"},
+      {Mode::Answer, Answered},
+      {Mode::MixedCase, Answered},
+      {Mode::NXDomain, Answered},
+      {Mode::WrongIDThenAnswer, Answered},
+      {Mode::ServFail, Refused, "DNS server answered SERVFAIL"},
+      {Mode::Refused, Refused, "DNS server answered REFUSED"},
+      {Mode::TwoBytes, Ignored},
+      {Mode::OneByte, Ignored},
+      {Mode::Empty, Ignored},
+      {Mode::Echo, Ignored},
+      {Mode::WrongID, Ignored},
+      {Mode::OtherName, Ignored},
+      {Mode::OtherType, Ignored},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
     DNSResponder r("127.0.0.1", c.mode);
-    auto [ms, err] = timeOneDNSQuery(Context::background(), "127.0.0.1", "www.google.com.");
-    if (c.error) {
-      ASSERT_TRUE(err);
-      EXPECT_EQ(err->message, c.error);
-      EXPECT_EQ(ms, 0);
-    } else {
+    auto [run, cancel] = core::withTimeout(Context::background(), 300ms);
+    auto [ms, err] = timeOneDNSQuery(run, "127.0.0.1", "www.google.com.");
+    EXPECT_EQ(r.names().size(), 1u);  // one query, never repeated
+    if (c.outcome == Answered) {
       EXPECT_FALSE(err) << err->message;
       EXPECT_GT(ms, 0);
+      continue;
+    }
+    EXPECT_EQ(ms, 0);
+    ASSERT_TRUE(err);
+    if (c.outcome == Refused) {
+      EXPECT_EQ(err->message, c.error);
+    } else {
+      EXPECT_TRUE(err->message == "read: context deadline exceeded" ||
+                  err->message == "read: i/o timeout")
+          << err->message;
+    }
+  }
+}
+
+TEST(DNSReply, ResponseToOurQuestion) {
+  const std::string q = buildDNSQuery(0xbeef, "www.apple.com.");
+  const auto answer = [&](auto&& edit) {
+    std::string r = q;
+    r[2] = static_cast<char>(0x81);
+    r[3] = static_cast<char>(0x80);
+    r += bytes({0xc0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 10, 0, 0, 1});  // one A record
+    r[7] = 1;                                                            // ANCOUNT
+    edit(r);
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::string reply;
+    bool ours;
+  } cases[] = {
+      {"answer", answer([](std::string&) {}), true},
+      {"question only", q.substr(0, 2) + bytes({0x81, 0x83}) + q.substr(4), true},
+      {"name in upper case", answer([](std::string& r) { r[13] = 'W'; }), true},
+      {"our own query", q, false},
+      {"another ID", answer([](std::string& r) { r[1] = 0x00; }), false},
+      {"no question", answer([](std::string& r) { r[5] = 0; }), false},
+      {"another name", answer([](std::string& r) { r[14] = 'x'; }), false},
+      {"another type", answer([&](std::string& r) { r[q.size() - 3] = 28; }), false},
+      {"another class", answer([&](std::string& r) { r[q.size() - 1] = 3; }), false},
+      {"cut inside the question", answer([](std::string&) {}).substr(0, q.size() - 1), false},
+      {"header only", q.substr(0, 2) + bytes({0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0}), false},
+      {"two bytes", q.substr(0, 2), false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isDNSResponseTo(q, c.reply), c.ours) << c.what;
+}
+
+TEST(DNSReply, OnlyNoErrorAndNameErrorAnswer) {
+  const std::string q = buildDNSQuery(1, "a.");
+  const struct {
+    int rcode;
+    const char* error;
+  } cases[] = {{0, nullptr},
+               {3, nullptr},
+               {1, "DNS server answered FORMERR"},
+               {2, "DNS server answered SERVFAIL"},
+               {4, "DNS server answered NOTIMP"},
+               {5, "DNS server answered REFUSED"},
+               {9, "DNS server answered code 9"}};
+  for (const auto& c : cases) {
+    std::string r = q;
+    r[2] = static_cast<char>(0x81);
+    r[3] = static_cast<char>(0x80 | c.rcode);
+    const auto err = checkDNSRcode(r);
+    if (!c.error) {
+      EXPECT_FALSE(err) << c.rcode;
+    } else {
+      ASSERT_TRUE(err) << c.rcode;
+      EXPECT_EQ(err->message, c.error);
     }
   }
 }
@@ -215,12 +295,13 @@ TEST_F(DNSWire, CancelledRunSendsNothing) {
 }
 
 TEST_F(DNSWire, EachQueryDrawsANewID) {
-  // This responder answers every query with the first ID it saw.
+  // This responder answers every query with the first ID it saw: the second query's reply is
+  // someone else's, so it waits in vain.
   DNSResponder r("127.0.0.1", Mode::FirstID);
   EXPECT_FALSE(timeOneDNSQuery(Context::background(), "127.0.0.1", "a.").second);
-  const auto second = timeOneDNSQuery(Context::background(), "127.0.0.1", "a.").second;
-  ASSERT_TRUE(second);  // fails only if two draws collide, one time in 65,536
-  EXPECT_EQ(second->message, "DNS response ID mismatch");
+  auto [run, cancel] = core::withTimeout(Context::background(), 300ms);
+  const auto second = timeOneDNSQuery(run, "127.0.0.1", "a.").second;
+  EXPECT_TRUE(second);  // fails only if two draws collide, one time in 65,536
 }
 
 TEST_F(DNSWire, SetsRotateServersAndNames) {
@@ -250,8 +331,8 @@ TEST_F(DNSWire, OneServerTakesAllFiveQueries) {
 TEST_F(DNSWire, PartlyAnsweringSet) {
   if (!pelloran::testing::addLoopbackAddresses({"127.0.0.1", "127.0.0.2"}, kDNSPort))
     GTEST_SKIP() << "cannot serve DNS on several loopback addresses here";
-  // Queries 1, 3 and 5 go to the answering server, 2 and 4 to the mislabelling one.
-  DNSResponder good("127.0.0.1", Mode::Answer, 10ms), bad("127.0.0.2", Mode::WrongID);
+  // Queries 1, 3 and 5 go to the answering server, 2 and 4 to the refusing one.
+  DNSResponder good("127.0.0.1", Mode::Answer, 10ms), bad("127.0.0.2", Mode::Refused);
   const DNSCandidate out =
       benchmarkDNS(Context::background(), DNSCandidate{"Half", {"127.0.0.1", "127.0.0.2"}, 0, 0});
   EXPECT_DOUBLE_EQ(out.FailedPct, 0.4);
@@ -326,6 +407,26 @@ TEST_F(MeasureDNSTest, RanksProvidersAndSuggestsTheFastest) {
   EXPECT_EQ(r->SuggestedFix, suggestionFor(*r));
   EXPECT_EQ(r->SuggestedFix.rfind("Your current DNS takes about ", 0), 0u) << r->SuggestedFix;
   EXPECT_NE(r->SuggestedFix.find("; Google averages "), std::string::npos);
+}
+
+TEST_F(MeasureDNSTest, RefusalsAndStrayRepliesAreNotFast) {
+  // Cloudflare refuses at once, Google answers another question at once, Quad9 echoes the query:
+  // none of them answered, so the slower current resolvers stay the fastest.
+  DNSResponder cur(kCurrent, Mode::Answer, 30ms);
+  DNSResponder c1("1.1.1.1", Mode::Refused), c2("1.0.0.1", Mode::Refused);
+  DNSResponder g1("8.8.8.8", Mode::OtherName), g2("8.8.4.4", Mode::TwoBytes);
+  DNSResponder q1("9.9.9.9", Mode::Echo), q2("149.112.112.112", Mode::ServFail);
+  // The run's deadline cuts the sets that wait in vain short; the current set is long done by then.
+  auto [run, cancel] = core::withTimeout(Context::background(), 1500ms);
+  auto [r, err] = MeasureDNS(run, {kCurrent});
+  EXPECT_DOUBLE_EQ(r->Current.FailedPct, 0);
+  EXPECT_GE(r->Current.MedianMS, 30);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(r->Candidates[i].FailedPct, 1) << r->Candidates[i].Provider;
+    EXPECT_EQ(r->Candidates[i].MedianMS, 0) << r->Candidates[i].Provider;
+  }
+  EXPECT_EQ(r->Best, "Current (10.53.0.1)");
+  EXPECT_EQ(r->SuggestedFix, "");
 }
 
 TEST_F(MeasureDNSTest, FasterCurrentResolversNeedNoSuggestion) {

@@ -53,12 +53,12 @@ struct HttpRequestSeen {
   std::map<std::string, std::string> headers;  // keys lower-cased
   std::vector<std::string> headerOrder;        // keys lower-cased, as sent
   size_t bodyBytes = 0;
-  // From the end of the head to the first byte of the body (zero when they came together).
-  std::chrono::steady_clock::duration bodyWait{};
+  bool expectSeen = false;  // the head carried "Expect: 100-continue"
 };
 
-// Whether readRequest answers "Expect: 100-continue"; many servers never do.
-enum class Continue { Answer, Ignore };
+// What readRequest does with "Expect: 100-continue": answer it, or refuse it at once with a final
+// 417, so that a client waiting for the interim answer never sends its body.
+enum class Continue { Answer, Refuse };
 
 class ServerConn {
  public:
@@ -100,6 +100,24 @@ class ServerConn {
     }
     return true;
   }
+  // Reads and discards up to `count` bytes; returns how many came before a close or error.
+  size_t discard(size_t count) {
+    char buf[65536];
+    size_t got = 0;
+    while (got < count) {
+      const long n = read(buf, std::min(sizeof buf, count - got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+  // The close that follows sends a reset instead of an orderly end.
+  void abortOnClose() {
+    linger l{};
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+  }
   // Writes `count` filler bytes; false when the peer stopped reading them.
   bool writeFiller(size_t count) {
     static const std::string chunk(64 * 1024, 'x');
@@ -116,8 +134,8 @@ class ServerConn {
   SSL* ssl_;
 };
 
-// Reads the request head and, when told to, its body (answering an Expect: 100-continue first
-// unless told not to).
+// Reads the request head and, when told to, its body (meeting an Expect: 100-continue first as
+// told).
 inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody,
                         Continue expect = Continue::Answer) {
   std::string head;
@@ -151,22 +169,20 @@ inline bool readRequest(ServerConn& c, HttpRequestSeen& req, bool readBody,
     }
     pos = next;
   }
+  req.expectSeen = req.headers.count("expect") != 0;
+  req.bodyBytes = rest.size();
   if (!readBody) return true;
   size_t want = 0;
   if (auto it = req.headers.find("content-length"); it != req.headers.end())
     want = std::stoull(it->second);
-  if (expect == Continue::Answer && req.headers.count("expect") &&
-      !c.write("HTTP/1.1 100 Continue\r\n\r\n"))
+  if (req.expectSeen && expect == Continue::Refuse) {
+    c.write("HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\n\r\n");
     return false;
-  const auto headEnded = std::chrono::steady_clock::now();
-  req.bodyBytes = rest.size();
-  while (req.bodyBytes < want) {
-    const long n = c.read(buf, sizeof buf);
-    if (n <= 0) return false;
-    if (req.bodyBytes == 0) req.bodyWait = std::chrono::steady_clock::now() - headEnded;
-    req.bodyBytes += static_cast<size_t>(n);
   }
-  return true;
+  if (req.expectSeen && expect == Continue::Answer && !c.write("HTTP/1.1 100 Continue\r\n\r\n"))
+    return false;
+  if (req.bodyBytes < want) req.bodyBytes += c.discard(want - req.bodyBytes);
+  return req.bodyBytes >= want;
 }
 
 // Serves every connection with `handler` on its own thread until destroyed.

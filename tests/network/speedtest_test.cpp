@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "support/sandbox.h"
@@ -37,17 +39,19 @@ class ScriptedClient final : public HttpClient {
   int calls = 0;
   HttpRequest seen;
   bool bodyRead = false;
+  std::optional<std::uint64_t> sent;  // bytes of the request body that went out; all by default
 
   HttpOutcome roundTrip(const Context&, const HttpRequest& req, const StatusFn& onStatus,
                         const BodyFn& onBody) override {
     ++calls;
     seen = req;
-    if (status == 0) return {0, err};
+    const std::uint64_t out = sent.value_or(req.bodySize);
+    if (status == 0) return {0, err, out};
     if (onStatus(status)) {
       bodyRead = true;
       onBody(body);
     }
-    return {status, err};
+    return {status, err, out};
   }
 };
 
@@ -119,12 +123,6 @@ TEST(MeasureUpload, RequestShapeDrainsThenChecksStatus) {
   ASSERT_TRUE(bad.err);
   EXPECT_EQ(bad.err->message, "HTTP 500");
 
-  ScriptedClient broken;  // a break while draining does not fail the upload
-  broken.err = core::Error{"unexpected EOF"};
-  const LegResult b = detail::measureUpload(Context::background(), broken, "http://h");
-  EXPECT_FALSE(b.err);
-  EXPECT_GT(b.bps, 0u);
-
   ScriptedClient none;
   none.status = 0;
   none.err = core::Error{"dial tcp: connection refused"};
@@ -132,6 +130,42 @@ TEST(MeasureUpload, RequestShapeDrainsThenChecksStatus) {
   EXPECT_EQ(n.bps, 0u);
   ASSERT_TRUE(n.err);
   EXPECT_EQ(n.err->message, "dial tcp: connection refused");
+}
+
+TEST(MeasureUpload, SuccessNeedsThePayloadSentAndNoTransportError) {
+  const RandomFill noFill = [](unsigned char*, std::size_t) { return core::Failure{}; };
+  const struct {
+    int status;
+    std::uint64_t sent;
+    const char* transport;  // the client's error, or nullptr
+    const char* want;       // the leg's error, or nullptr for success
+  } cases[] = {
+      {200, kTransferBytes, nullptr, nullptr},
+      {204, kTransferBytes, nullptr, nullptr},
+      {200, kTransferBytes - 1, nullptr, "the server answered before the upload was sent"},
+      {200, 0, nullptr, "the server answered before the upload was sent"},
+      {200, 4 << 20, "context deadline exceeded", "context deadline exceeded"},
+      {200, 4 << 20, "Connection reset by peer", "Connection reset by peer"},
+      {200, kTransferBytes, "unexpected EOF", "unexpected EOF"},  // the answer broke off
+      {500, 0, nullptr, "HTTP 500"},  // a refusal keeps its status, however much went out
+      {413, 1 << 20, "Connection reset by peer", "HTTP 413"},
+  };
+  for (const auto& c : cases) {
+    ScriptedClient client;
+    client.status = c.status;
+    client.sent = c.sent;
+    if (c.transport) client.err = core::Error{c.transport};
+    const LegResult r = detail::measureUpload(Context::background(), client, "http://h", noFill);
+    SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.sent));
+    if (!c.want) {
+      EXPECT_FALSE(r.err) << r.err->message;
+      EXPECT_GT(r.bps, 0u);
+    } else {
+      EXPECT_EQ(r.bps, 0u);
+      ASSERT_TRUE(r.err);
+      EXPECT_EQ(r.err->message, c.want);
+    }
+  }
 }
 
 TEST(MeasureUpload, RandomSourceFailureSendsNothing) {
@@ -252,34 +286,122 @@ TEST(SpeedLegsLocal, UploadSendsThePayloadAndDrainsARefusal) {
 
 TEST(SpeedLegsLocal, UploadNeverWaitsForAContinue) {
   PELLORAN_REQUIRE_SEALED();
+  // This server refuses an "Expect: 100-continue" at once, so a client that asked for the interim
+  // answer would never send its body and the leg would fail with HTTP 417.
   pt::HttpRequestSeen seen;
   {
     pt::HttpTestServer server([&](pt::ServerConn& c) {
-      if (!pt::readRequest(c, seen, true, pt::Continue::Ignore)) return;
+      if (!pt::readRequest(c, seen, true, pt::Continue::Refuse)) return;
       c.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     });
     auto client = newHttpClient();
     const LegResult r = detail::measureUpload(Context::background(), *client, server.base());
     EXPECT_FALSE(r.err) << r.err->message;
   }
+  EXPECT_FALSE(seen.expectSeen) << seen.headers["expect"];
   EXPECT_EQ(seen.bodyBytes, kTransferBytes);
-  EXPECT_EQ(seen.headers.count("expect"), 0u) << seen.headers["expect"];
-  // A client waiting for the interim answer sends the body only when its own wait (a second
-  // with libcurl) runs out; the bound is far from both that and a loopback's normal pace.
-  EXPECT_LT(seen.bodyWait, 900ms);
 }
 
-TEST(SpeedLegsLocal, UploadAnswerBreakingOffStillCounts) {
+// An upload counts only when all of the payload went out and the exchange ended cleanly; a
+// server that answers before it has taken the body gets no rate from the payload's size.
+TEST(SpeedLegsLocal, UploadSucceedsOnlyWhenThePayloadWentOut) {
   PELLORAN_REQUIRE_SEALED();
-  pt::HttpTestServer server([&](pt::ServerConn& c) {
-    pt::HttpRequestSeen seen;
-    if (!pt::readRequest(c, seen, true)) return;
-    c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-  });
-  auto client = newHttpClient();
-  const LegResult r = detail::measureUpload(Context::background(), *client, server.base());
-  EXPECT_FALSE(r.err) << r.err->message;
-  EXPECT_GT(r.bps, 0u);
+  constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  constexpr std::string_view kOkClose =
+      "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const std::string answeredEarly(kAnsweredBeforeUpload);
+  // The server's part; `released` turns true once the leg has returned.
+  using Serve = std::function<void(pt::ServerConn&, const std::atomic<bool>& released)>;
+  const struct Case {
+    const char* name;
+    Serve serve;
+    std::chrono::milliseconds deadline;
+    bool ok;
+    // The leg's error is one of these; empty: any error of the client's own.
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"fair: reads all, then 200",
+       [&](pt::ServerConn& c, const std::atomic<bool>&) {
+         pt::HttpRequestSeen seen;
+         if (pt::readRequest(c, seen, true)) c.write(kOk);
+       },
+       20s,
+       true,
+       {}},
+      // libcurl keeps sending into the stall until the deadline; should it give up on its own
+      // once the answer is complete, the leg says so instead.
+      {"200 at once, then never reads",
+       [&](pt::ServerConn& c, const std::atomic<bool>& released) {
+         pt::HttpRequestSeen seen;
+         if (!pt::readRequest(c, seen, false)) return;
+         c.write(kOk);
+         while (!released) std::this_thread::sleep_for(10ms);
+       },
+       1s,
+       false,
+       {core::kDeadlineExceeded, answeredEarly}},
+      {"200 at once, then reset",
+       [&](pt::ServerConn& c, const std::atomic<bool>&) {
+         pt::HttpRequestSeen seen;
+         if (!pt::readRequest(c, seen, false)) return;
+         c.write(kOk);
+         c.abortOnClose();
+       },
+       20s,
+       false,
+       {}},
+      {"200 at once with Connection: close",
+       [&](pt::ServerConn& c, const std::atomic<bool>&) {
+         pt::HttpRequestSeen seen;
+         if (pt::readRequest(c, seen, false)) c.write(kOkClose);
+       },
+       20s,
+       false,
+       {}},
+      {"200 after reading half, then close",
+       [&](pt::ServerConn& c, const std::atomic<bool>&) {
+         pt::HttpRequestSeen seen;
+         if (!pt::readRequest(c, seen, false)) return;
+         c.discard(kTransferBytes / 2 - seen.bodyBytes);
+         c.write(kOkClose);
+       },
+       20s,
+       false,
+       {}},
+      {"reads all, then a 200 whose body breaks off",
+       [&](pt::ServerConn& c, const std::atomic<bool>&) {
+         pt::HttpRequestSeen seen;
+         if (pt::readRequest(c, seen, true))
+           c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+       },
+       20s,
+       false,
+       {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::atomic<bool> released{false};
+    pt::HttpTestServer server([&](pt::ServerConn& c) { k.serve(c, released); });
+    auto client = newHttpClient();
+    auto [ctx, cancel] = core::withTimeout(Context::background(), k.deadline);
+    const LegResult r = detail::measureUpload(ctx, *client, server.base());
+    released = true;
+    if (k.ok) {
+      EXPECT_FALSE(r.err) << r.err->message;
+      EXPECT_GT(r.bps, 0u);
+      continue;
+    }
+    EXPECT_EQ(r.bps, 0u);
+    if (!r.err) {
+      ADD_FAILURE() << "counted as a success";
+      continue;
+    }
+    EXPECT_FALSE(r.err->message.empty());
+    if (!k.errors.empty()) {
+      EXPECT_NE(std::find(k.errors.begin(), k.errors.end(), r.err->message), k.errors.end())
+          << r.err->message;
+    }
+  }
 }
 
 TEST(SpeedLegsLocal, ExpiredContextFailsBeforeSending) {
