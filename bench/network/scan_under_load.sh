@@ -12,6 +12,10 @@
 #
 #   bench/network/scan_under_load.sh BUILD_DIR [ROUNDS=5] [DOWN_MBIT=100] [UP_MBIT=20]
 #
+# With HUNG_RESOLVECTL=SECONDS the runs find a `resolvectl` on PATH that never ends (it blocks
+# until killed), each run gets a deadline of SECONDS, and the idle phase is left out: a hung
+# resolver discovery must not cost the run its other checks.
+#
 # Needs root, iproute2, openssl and python3; nothing leaves the two namespaces it creates.
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR [ROUNDS] [DOWN_MBIT] [UP_MBIT]}
@@ -98,14 +102,23 @@ for _ in $(seq 50); do
 done
 
 echo "line: ${down} Mbit/s down, ${up} Mbit/s up (tbf); $rounds full runs"
-ip netns exec "$home" "$run" "$rounds" | tee "$work/out"
+if [ -n "${HUNG_RESOLVECTL:-}" ]; then
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec sleep 100000\n' > "$work/bin/resolvectl"
+  chmod +x "$work/bin/resolvectl"
+  echo "resolvectl hangs; each run has a ${HUNG_RESOLVECTL} s deadline"
+  ip netns exec "$home" env PATH="$work/bin:$PATH" "$run" "$rounds" "$HUNG_RESOLVECTL" |
+    tee "$work/out"
+else
+  ip netns exec "$home" "$run" "$rounds" | tee "$work/out"
+fi
 
 python3 - "$work/out" <<'PY'
 import collections, statistics, sys
 configured = {"Current": "3", "Cloudflare": "8", "Google": "14", "Quad9": "22", "OpenDNS": "31",
               "AdGuard": "silent"}
 idle, runs = {}, collections.defaultdict(list)
-speeds, errors = [], []
+speeds, errors, elapsed = [], [], []
 for line in open(sys.argv[1]):
     phase, kind, *rest = line.split()
     if kind in ("dns", "connect"):
@@ -118,6 +131,8 @@ for line in open(sys.argv[1]):
         speeds.append((int(rest[0]), int(rest[1])))
     elif kind == "error":
         errors.append(" ".join(rest))
+    elif kind == "elapsed":
+        elapsed.append(float(rest[0]))
 
 def row(key, conf):
     v = runs.get(key, [])
@@ -136,5 +151,7 @@ for key in sorted(k for k in runs if k[0] == "connect"):
 if speeds:
     print(f"\ndownload B/s median {statistics.median(s[0] for s in speeds):,.0f}; "
           f"upload B/s median {statistics.median(s[1] for s in speeds):,.0f}")
+if elapsed:
+    print("run lengths (s): " + " ".join(f"{x:.1f}" for x in elapsed))
 print(f"errors over all runs: {len(errors)}" + "".join(f"\n  {e}" for e in errors))
 PY
