@@ -42,10 +42,12 @@ struct Silence {
   std::condition_variable cv;
   bool over = false;
   int inFlight = 0;
+  int entered = 0;  // silent look-ups started
 
   void enter() {
     std::unique_lock<std::mutex> l(mu);
     ++inFlight;
+    ++entered;
     cv.wait(l, [&] { return over; });
   }
   void leave() {
@@ -66,7 +68,7 @@ struct Silence {
 void BM_HostnameStep(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::vector<size_t> prompt = {0, n / 4, n / 2, 3 * n / 4, n * 93 / 100, n - 1};
-  double found = 0, runs = 0;
+  double found = 0, runs = 0, started = 0;
   std::string missed;
   for (auto _ : state) {
     std::vector<lanscan::Device> list(n);
@@ -99,10 +101,15 @@ void BM_HostnameStep(benchmark::State& state) {
       }
     }
     ++runs;
+    {
+      std::lock_guard<std::mutex> g(silence->mu);
+      started += silence->entered;
+    }
     silence->endAndDrain();
   }
   state.counters["prompt"] = static_cast<double>(prompt.size());
   state.counters["found"] = found / runs;
+  state.counters["silent_started"] = started / runs;
   state.counters["budget_ms"] =
       std::chrono::duration<double, std::milli>(lanscan::kHostnameBudget).count();
   state.SetLabel(missed.empty() ? "all prompt names found" : "last run missed " + missed);

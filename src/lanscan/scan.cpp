@@ -93,38 +93,37 @@ struct LookupQueue {
   ReverseLookup lookup;
   std::vector<std::string> ips;
   std::atomic<size_t> next{0};     // the first record no worker has taken
-  std::atomic<size_t> workers{0};  // started so far
+  std::atomic<size_t> workers{0};  // started so far, starters aside
   // Room for every answer, so a worker never waits to send after the waiting side has gone.
   std::shared_ptr<core::Channel<Named>> answers;
 };
 
-void runLookups(const std::shared_ptr<LookupQueue>& q);
-
-// Starts one more worker while some record waits for one and the step has time left.
-bool addWorker(const std::shared_ptr<LookupQueue>& q) {
-  const size_t limit = std::min(q->ips.size(), kMaxLookupWorkers);
-  if (q->ctx.done() || q->next.load() >= q->ips.size()) return false;
-  if (q->workers.fetch_add(1) >= limit) {
-    q->workers.fetch_sub(1);
-    return false;
-  }
-  try {
-    core::startDetached([q] { runLookups(q); });
-    return true;
-  } catch (const std::system_error&) {
-    q->workers.fetch_sub(1);  // out of threads: the workers there are carry on
-    return false;
+// Looks up record i, then whichever records no one has taken yet, until none is left or the
+// step's time is up.
+void lookUpFrom(const std::shared_ptr<LookupQueue>& q, size_t i) {
+  while (i < q->ips.size() && !q->ctx.done()) {
+    q->answers->trySend({i, hostnameFromAnswer(q->lookup(q->ctx, q->ips[i]))});
+    i = q->next.fetch_add(1);
   }
 }
 
-void runLookups(const std::shared_ptr<LookupQueue>& q) {
-  // Before its first look-up each worker starts up to two more: thread creation, slow on some
-  // systems, then runs on several workers at once and never holds up the waiting side.
-  if (addWorker(q)) addWorker(q);
+// Hands each record that no worker has taken to a new worker, while the step has time. Starting
+// a thread can take a millisecond or more on a busy system; it happens on a few starters at
+// once, never on the waiting side, so the step still ends on time.
+void startWorkers(const std::shared_ptr<LookupQueue>& q) {
   while (!q->ctx.done()) {
     const size_t i = q->next.fetch_add(1);
     if (i >= q->ips.size()) return;
-    q->answers->trySend({i, hostnameFromAnswer(q->lookup(q->ctx, q->ips[i]))});
+    if (q->workers.fetch_add(1) >= kMaxLookupWorkers) {
+      lookUpFrom(q, i);  // enough threads: this starter becomes one more worker
+      return;
+    }
+    try {
+      core::startDetached([q, i] { lookUpFrom(q, i); }, kLookupStackBytes);
+    } catch (const std::system_error&) {
+      lookUpFrom(q, i);  // out of threads: carry on with the workers there are
+      return;
+    }
   }
 }
 
@@ -134,7 +133,16 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup) {
   if (list.empty()) return;
   auto q = std::make_shared<LookupQueue>(ctx, lookup, list);
-  if (!addWorker(q)) return;
+  size_t starters = 0;
+  for (size_t k = 0; k < std::min(list.size(), kLookupStarters); ++k) {
+    try {
+      core::startDetached([q] { startWorkers(q); }, kLookupStackBytes);
+      ++starters;
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (starters == 0) return;  // no thread at all: no names
   // Only this thread writes to the list, and only while it waits, so a late answer changes
   // nothing.
   for (size_t received = 0; received < list.size(); ++received) {
