@@ -17,6 +17,10 @@
 # PELLORAN_BENCH_UPLOAD sets how the service meets the upload (speed_server.py --upload: fair,
 # never-read, reset, close).
 #
+# With HUNG_RESOLVECTL=SECONDS the runs find a `resolvectl` on PATH that never ends (it blocks
+# until killed), each run gets a deadline of SECONDS, and the idle phase is left out: a hung
+# resolver discovery must not cost the run its other checks.
+#
 # Needs root, iproute2, openssl and python3; nothing leaves the two namespaces it creates.
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR [ROUNDS] [DOWN_MBIT] [UP_MBIT]}
@@ -105,7 +109,16 @@ for _ in $(seq 50); do
 done
 
 echo "line: ${down} Mbit/s down, ${up} Mbit/s up (tbf); $rounds full runs; upload service: $upload"
-ip netns exec "$home" "$run" "$rounds" | tee "$work/out"
+if [ -n "${HUNG_RESOLVECTL:-}" ]; then
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec sleep 100000\n' > "$work/bin/resolvectl"
+  chmod +x "$work/bin/resolvectl"
+  echo "resolvectl hangs; each run has a ${HUNG_RESOLVECTL} s deadline"
+  ip netns exec "$home" env PATH="$work/bin:$PATH" "$run" "$rounds" "$HUNG_RESOLVECTL" |
+    tee "$work/out"
+else
+  ip netns exec "$home" "$run" "$rounds" | tee "$work/out"
+fi
 
 python3 - "$work/out" "${holds[10.77.0.1]}" "${holds[1.1.1.1]}" "${holds[8.8.8.8]}" \
   "${holds[9.9.9.9]}" "${holds[208.67.222.222]}" "${holds[94.140.14.14]}" <<'PY'
@@ -113,7 +126,7 @@ import collections, statistics, sys
 configured = dict(zip(["Current", "Cloudflare", "Google", "Quad9", "OpenDNS", "AdGuard"],
                       sys.argv[2:]))
 idle, runs = {}, collections.defaultdict(list)
-speeds, errors, best = [], [], []
+speeds, errors, best, elapsed = [], [], [], []
 for line in open(sys.argv[1]):
     phase, kind, *rest = line.split()
     if kind in ("dns", "connect"):
@@ -128,6 +141,8 @@ for line in open(sys.argv[1]):
         errors.append(" ".join(rest))
     elif kind in ("best", "suggestion") and phase != "idle":
         best.append(f"{phase} {kind}: {' '.join(rest)}")
+    elif kind == "elapsed":
+        elapsed.append(float(rest[0]))
 
 def row(key, conf):
     v = runs.get(key, [])
@@ -146,6 +161,8 @@ for key in sorted(k for k in runs if k[0] == "connect"):
 if speeds:
     print(f"\ndownload B/s median {statistics.median(s[0] for s in speeds):,.0f}; "
           f"upload B/s median {statistics.median(s[1] for s in speeds):,.0f}")
+if elapsed:
+    print("run lengths (s): " + " ".join(f"{x:.1f}" for x in elapsed))
 print(f"errors over all runs: {len(errors)}" + "".join(f"\n  {e}" for e in errors))
 if best:
     print("DNS card:" + "".join(f"\n  {b}" for b in best))

@@ -28,6 +28,14 @@ std::string normaliseMAC(std::string_view mac);
 // True for six two-digit hexadecimal octets joined by colons.
 bool isColonMAC(std::string_view mac);
 
+// A host name comes from the network. This is the text of one as it may be shown: invalid UTF-8,
+// control characters (C0, DEL, C1) and the characters that reorder text on screen (directional
+// marks, embeddings, overrides and isolates) are dropped.
+std::string cleanHostText(std::string_view name);
+// Four runs of digits joined by dots, with or without a trailing dot: a name that would read as
+// an address, and so could pass one device off as another.
+bool looksLikeIPv4(std::string_view name);
+
 // This machine's IPv4 addresses (loopback excluded) in dotted decimal; empty when the
 // interface list cannot be read.
 std::set<std::string> localInterfaceIPs();

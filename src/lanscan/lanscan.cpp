@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <optional>
 
 #include "lanscan/helpers.h"
 #include "lanscan/oui/oui.h"
@@ -19,7 +21,12 @@ std::string VendorForMAC(std::string_view mac) {
 }
 
 std::string Device::DisplayName() const {
-  if (!Hostname.empty()) return Hostname;
+  // The host name is text from the network: shown only cleaned, and never when it would read as
+  // an address (another device's, as like as not).
+  if (!Hostname.empty()) {
+    std::string name = cleanHostText(Hostname);
+    if (!name.empty() && !looksLikeIPv4(name)) return name;
+  }
   if (Vendor.empty()) return IP;
   if (MAC.empty()) return Vendor;
   // The tail after the last colon of the MAC less its last three bytes: the last two octets.
@@ -46,10 +53,19 @@ Device mergeDevice(Device first, const Device& later) {
   return first;
 }
 
-bool ipLess(std::string_view a, std::string_view b) {
-  const auto x = parseIPv4(a), y = parseIPv4(b);
+namespace {
+
+// ipLess on addresses parsed beforehand.
+bool ipKeyLess(const std::optional<IPv4Octets>& x, std::string_view a,
+               const std::optional<IPv4Octets>& y, std::string_view b) {
   if (!x || !y) return a < b;
   return *x < *y;
+}
+
+}  // namespace
+
+bool ipLess(std::string_view a, std::string_view b) {
+  return ipKeyLess(parseIPv4(a), a, parseIPv4(b), b);
 }
 
 std::vector<Device> dedupeAndSort(const std::vector<Device>& list) {
@@ -63,14 +79,23 @@ std::vector<Device> dedupeAndSort(const std::vector<Device>& list) {
     const auto [it, fresh] = held.try_emplace(d.MAC, d);
     if (!fresh) it->second = mergeDevice(std::move(it->second), d);
   }
+  std::vector<Device> merged;
+  merged.reserve(held.size() + withoutMAC.size());
+  for (auto& [mac, d] : held) merged.push_back(std::move(d));
+  for (Device& d : withoutMAC) merged.push_back(std::move(d));
+  // Each address is parsed once, not at every comparison. Merge-based, so a comparator that
+  // mixes numeric and text order can never step outside the list.
+  std::vector<std::optional<IPv4Octets>> keys;
+  keys.reserve(merged.size());
+  for (const Device& d : merged) keys.push_back(parseIPv4(d.IP));
+  std::vector<size_t> order(merged.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+    return ipKeyLess(keys[i], merged[i].IP, keys[j], merged[j].IP);
+  });
   std::vector<Device> out;
-  out.reserve(held.size() + withoutMAC.size());
-  for (auto& [mac, d] : held) out.push_back(std::move(d));
-  for (Device& d : withoutMAC) out.push_back(std::move(d));
-  // Merge-based, so a comparator that mixes numeric and text order can never step outside
-  // the list.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Device& a, const Device& b) { return ipLess(a.IP, b.IP); });
+  out.reserve(merged.size());
+  for (size_t i : order) out.push_back(std::move(merged[i]));
   return out;
 }
 

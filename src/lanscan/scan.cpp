@@ -4,9 +4,10 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 #include "core/channel.h"
 #include "core/net.h"
@@ -65,31 +66,87 @@ std::string shortenHostname(std::string_view name) {
   return std::string(name);
 }
 
+std::string hostnameFromAnswer(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  std::string name = shortenHostname(cleanHostText(names.front()));
+  if (looksLikeIPv4(name)) name.clear();
+  return name;
+}
+
+namespace {
+
+struct Named {
+  size_t index;
+  std::string hostname;
+};
+
+// What the look-up workers share with the waiting side; whichever lets go last frees it. Nothing
+// in it points into the caller's list, so an abandoned worker can outlive the scan.
+struct LookupQueue {
+  LookupQueue(const core::Context& c, const ReverseLookup& l, const std::vector<Device>& list)
+      : ctx(c), lookup(l), answers(core::makeChannel<Named>(list.size())) {
+    ips.reserve(list.size());
+    for (const Device& d : list) ips.push_back(d.IP);
+  }
+
+  core::Context ctx;
+  ReverseLookup lookup;
+  std::vector<std::string> ips;
+  std::atomic<size_t> next{0};     // the first record no worker has taken
+  std::atomic<size_t> workers{0};  // started so far, starters aside
+  // Room for every answer, so a worker never waits to send after the waiting side has gone.
+  std::shared_ptr<core::Channel<Named>> answers;
+};
+
+// Looks up record i, then whichever records no one has taken yet, until none is left or the
+// step's time is up.
+void lookUpFrom(const std::shared_ptr<LookupQueue>& q, size_t i) {
+  while (i < q->ips.size() && !q->ctx.done()) {
+    q->answers->trySend({i, hostnameFromAnswer(q->lookup(q->ctx, q->ips[i]))});
+    i = q->next.fetch_add(1);
+  }
+}
+
+// Hands each record that no worker has taken to a new worker, while the step has time. Starting
+// a thread can take a millisecond or more on a busy system; it happens on a few starters at
+// once, never on the waiting side, so the step still ends on time.
+void startWorkers(const std::shared_ptr<LookupQueue>& q) {
+  while (!q->ctx.done()) {
+    const size_t i = q->next.fetch_add(1);
+    if (i >= q->ips.size()) return;
+    if (q->workers.fetch_add(1) >= kMaxLookupWorkers) {
+      lookUpFrom(q, i);  // enough threads: this starter becomes one more worker
+      return;
+    }
+    try {
+      core::startDetached([q, i] { lookUpFrom(q, i); }, kLookupStackBytes);
+    } catch (const std::system_error&) {
+      lookUpFrom(q, i);  // out of threads: carry on with the workers there are
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup) {
   if (list.empty()) return;
-  struct Named {
-    size_t index;
-    std::string hostname;
-  };
-  // Room for every answer, so a worker never waits to send after we stop listening. Workers
-  // get copies of all they use and never see the list: only this thread writes to it, and only
-  // while it waits, so a late answer can change nothing.
-  auto answers = core::makeChannel<Named>(list.size());
-  size_t started = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
+  auto q = std::make_shared<LookupQueue>(ctx, lookup, list);
+  size_t starters = 0;
+  for (size_t k = 0; k < std::min(list.size(), kLookupStarters); ++k) {
     try {
-      core::startDetached([answers, ctx, lookup, ip = list[i].IP, i] {
-        const std::vector<std::string> names = lookup(ctx, ip);
-        answers->trySend({i, names.empty() ? std::string() : shortenHostname(names.front())});
-      });
-      ++started;
+      core::startDetached([q] { startWorkers(q); }, kLookupStackBytes);
+      ++starters;
     } catch (const std::system_error&) {
-      // Out of threads: this record keeps no name.
+      break;
     }
   }
-  for (size_t received = 0; received < started; ++received) {
-    std::optional<Named> a = answers->receive(ctx);
+  if (starters == 0) return;  // no thread at all: no names
+  // Only this thread writes to the list, and only while it waits, so a late answer changes
+  // nothing.
+  for (size_t received = 0; received < list.size(); ++received) {
+    std::optional<Named> a = q->answers->receive(ctx);
     if (!a) return;  // the budget ended; whoever is still looking is abandoned
     list[a->index].Hostname = std::move(a->hostname);
   }

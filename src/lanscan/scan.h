@@ -15,6 +15,15 @@ namespace pelloran::lanscan {
 
 // The whole host-name step, reverse look-ups included, ends this long after it starts.
 inline constexpr std::chrono::seconds kHostnameBudget{1};
+// Look-ups in flight at once, at most. A look-up that never answers holds its thread (and, in the
+// system resolver, a socket) for seconds after the step; the bound keeps a huge neighbour table
+// from taking every thread and descriptor of the process.
+inline constexpr size_t kMaxLookupWorkers = 4096;
+// Threads that start the look-up workers, side by side.
+inline constexpr size_t kLookupStarters = 4;
+// A look-up worker's stack: ample for the system resolver, and far quicker to set up by the
+// thousand than the default.
+inline constexpr size_t kLookupStackBytes = 512 * 1024;
 
 // Removed from the end of a host name, in this order, each at most once.
 inline constexpr std::string_view hostnameSuffixes[] = {".local", ".lan", ".home", ".belkin",
@@ -37,11 +46,17 @@ std::vector<Device> platformScan(const core::Context& ctx);
 
 // Looks up every record's name at once and fills Hostname from the answers that arrive before
 // ctx ends. Look-ups still running then are abandoned: they own what they use and can no longer
-// reach the list.
+// reach the list. The workers share one queue of records: one whose look-up answers takes the
+// next record, and a few starters hand the records nobody has taken to new workers, off the
+// calling thread; so the step ends with ctx however long the list, and a look-up that hangs
+// holds up no record behind it.
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup);
 // "nas.local." gives "nas": one trailing dot, then each of hostnameSuffixes in turn.
 std::string shortenHostname(std::string_view name);
+// The Hostname a look-up's answer gives: its first name, cleaned for display and shortened;
+// empty when there is none or when it reads as an address.
+std::string hostnameFromAnswer(const std::vector<std::string>& names);
 
 // ---- parsers (pure; compiled and tested on every platform) ----
 // `arp -a` as Windows prints it: one record per entry line that passes the filters.

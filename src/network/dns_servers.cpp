@@ -43,11 +43,19 @@ core::CommandResult runHidden(const core::Context& ctx, const HiddenCommand& cmd
 
 // ---- Windows discovery ----
 
-std::vector<std::string> resolversViaCommands(const core::Context& ctx, const CommandRunner& run) {
-  const std::string adapter = primaryAdapterName(ctx, run);
+std::vector<std::string> resolversViaCommands(const core::Context& ctx, const CommandRunner& run,
+                                              core::Clock::duration budget) {
+  const auto start = core::Clock::now();
+  auto [whole, releaseWhole] = core::withDeadline(ctx, start + budget);
+  // netsh needs the adapter's name, so a hung adapter query leaves it nothing to do; a hung
+  // server query must not take netsh's share as well.
+  auto [powershell, releasePowerShell] =
+      core::withDeadline(whole, start + budget - budget / kNetshShareDivisor);
+  const std::string adapter = primaryAdapterName(powershell, run);
   if (adapter.empty()) return {};
-  if (auto servers = readDNSViaPowerShell(ctx, run, adapter); !servers.empty()) return servers;
-  return readDNSViaNetsh(ctx, run, adapter);
+  if (auto servers = readDNSViaPowerShell(powershell, run, adapter); !servers.empty())
+    return servers;
+  return readDNSViaNetsh(whole, run, adapter);
 }
 
 std::string primaryAdapterName(const core::Context& ctx, const CommandRunner& run) {
@@ -138,12 +146,14 @@ std::vector<std::string> parseNetshServers(std::string_view output) {
 
 // ---- Linux discovery ----
 
-std::vector<std::string> resolversLinux(const core::Context& ctx, const ResolverSources& src) {
+std::vector<std::string> resolversLinux(const core::Context& ctx, const ResolverSources& src,
+                                        core::Clock::duration budget) {
+  auto [bounded, release] = core::withTimeout(ctx, budget);
   const auto route = src.readFile("/proc/net/route");
   const std::string iface = route ? defaultRouteInterface(*route) : std::string();
   // systemd-resolved knows the upstream servers behind its 127.0.0.53 stub; without it (the
-  // command missing or failing) resolv.conf names the servers directly.
-  const auto r = src.run(ctx, hiddenCmd("resolvectl", {"dns"}));
+  // command missing, failing or cut off by the budget) resolv.conf names the servers directly.
+  const auto r = src.run(bounded, hiddenCmd("resolvectl", {"dns"}));
   if (!r.err) {
     if (auto servers = parseResolvectlDNS(r.output, iface); !servers.empty()) return servers;
   }

@@ -3,6 +3,7 @@
 // the default-route interface, else reads /etc/resolv.conf. Every failure only shortens the list.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,16 @@
 
 namespace pelloran::network {
 
+// Discovery as a whole, every command it starts included, ends this long after it starts (or
+// with ctx, if sooner). A command cut off counts as failed, so discovery returns what it had by
+// then, possibly nothing, and the run measures the public services without the machine's own.
+inline constexpr std::chrono::seconds kDiscoveryBudget{8};
+// The last quarter of the budget is kept for netsh, so a PowerShell that hangs on the server query
+// still leaves the fallback its chance.
+inline constexpr int kNetshShareDivisor = 4;
+
 // The resolver addresses in the order the system lists them, duplicates kept; possibly empty.
-// The commands it starts are bounded by ctx; one cut off counts as failed.
+// Bounded by kDiscoveryBudget and by ctx.
 std::vector<std::string> CurrentResolvers(const core::Context& ctx);
 
 // A command started without a console window: stdout captured whole, stderr apart and unused,
@@ -33,7 +42,10 @@ using CommandRunner =
 core::CommandResult runHidden(const core::Context& ctx, const HiddenCommand& cmd);
 
 // ---- the Windows discovery, over any runner so it is exercised everywhere ----
-std::vector<std::string> resolversViaCommands(const core::Context& ctx, const CommandRunner& run);
+// Bounded by `budget` from its start: PowerShell gets the budget less netsh's share, netsh all of
+// what is left.
+std::vector<std::string> resolversViaCommands(const core::Context& ctx, const CommandRunner& run,
+                                              core::Clock::duration budget = kDiscoveryBudget);
 std::string primaryAdapterName(const core::Context& ctx, const CommandRunner& run);
 std::vector<std::string> readDNSViaPowerShell(const core::Context& ctx, const CommandRunner& run,
                                               const std::string& adapter);
@@ -52,7 +64,9 @@ struct ResolverSources {
   std::function<std::optional<std::string>(const std::string& path)> readFile;
   CommandRunner run;
 };
-std::vector<std::string> resolversLinux(const core::Context& ctx, const ResolverSources& src);
+// Bounded by `budget` from its start; a resolvectl cut off leaves resolv.conf to answer.
+std::vector<std::string> resolversLinux(const core::Context& ctx, const ResolverSources& src,
+                                        core::Clock::duration budget = kDiscoveryBudget);
 // The interface of the lowest-metric default route in /proc/net/route; empty when none.
 std::string defaultRouteInterface(std::string_view procNetRoute);
 // `resolvectl dns` output: the IPv4 servers of `iface`, or of the global section when the

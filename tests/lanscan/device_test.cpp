@@ -47,6 +47,11 @@ TEST(DisplayName, FirstRuleThatApplies) {
       {dev("192.168.1.5", "ab", "Acme Corp"), "Acme Corp"},
       {dev("192.168.1.5", ":ab", "Acme Corp"), "Acme Corp"},
       {dev("192.168.1.5", "x:abc", "Acme Corp"), "Acme Corp abc"},
+      // A host name is shown cleaned, and one that reads as an address is not shown at all.
+      {dev("192.168.1.5", "00:1a:2b:3c:4d:5e", "Acme Corp", "\u202Egnp.exe"), "gnp.exe"},
+      {dev("192.168.1.5", "00:1a:2b:3c:4d:5e", "Acme Corp", "192.168.1.1"), "Acme Corp 4d:5e"},
+      {dev("192.168.1.5", "", "", "192.168.1.1."), "192.168.1.5"},
+      {dev("192.168.1.5", "", "", "\x07\x1b\u2066"), "192.168.1.5"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.d.DisplayName(), c.want) << c.d.IP << " " << c.d.MAC << " " << c.d.Vendor;

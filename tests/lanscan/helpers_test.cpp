@@ -9,6 +9,43 @@
 namespace pelloran::lanscan {
 namespace {
 
+TEST(CleanHostText, DropsControlReorderingAndInvalidBytes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nas", "nas"},
+      {"caf\u00e9-\u65e5\u672c-\U0001F600", "caf\u00e9-\u65e5\u672c-\U0001F600"},
+      {"a\x01\tb\nc\x1f\x7f", "abc"},              // C0 and DEL
+      {"a\u0080b\u009fc\u0085", "abc"},            // C1
+      {"\u202Egnp.exe", "gnp.exe"},                // right-to-left override
+      {"a\u202Ab\u202Bc\u202Cd\u202De", "abcde"},  // embeddings, pop
+      {"a\u2066b\u2067c\u2068d\u2069e", "abcde"},  // isolates
+      {"a\u200Eb\u200Fc\u061Cd", "abcd"},          // marks
+      {"a\u200Db\u2060c", "a\u200Db\u2060c"},      // joiners are not reordering
+      {"\xffnas\xfe", "nas"},                      // bytes that start nothing
+      {"a\xc0\xaf"
+       "b\xe0\x80\xaf"
+       "c",
+       "abc"},  // overlong forms
+      {"a\xed\xa0\x80"
+       "b",
+       "ab"},  // a surrogate
+      {"a\xf4\x90\x80\x80"
+       "b",
+       "ab"},                  // beyond U+10FFFF
+      {"nas\xe2\x80", "nas"},  // cut short at the end
+      {"\xe2\x80nas", "nas"},  // cut short, then a new character
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(cleanHostText(in), want) << in;
+}
+
+TEST(LooksLikeIPv4, FourRunsOfDigitsWithOrWithoutTheRootDot) {
+  for (const char* s : {"192.168.1.1", "192.168.1.1.", "10.0.0.256", "010.1.1.1", "0.0.0.0"})
+    EXPECT_TRUE(looksLikeIPv4(s)) << s;
+  for (const char* s : {"", "1.2.3", "1.2.3.4.5", "1.2.3.4..", "1..3.4", "a.1.1.1", "1.2.3.4-x",
+                        "::ffff:1.2.3.4", "nas"})
+    EXPECT_FALSE(looksLikeIPv4(s)) << s;
+}
+
 TEST(IsUserVisibleIP, Table) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"192.168.1.1", true},

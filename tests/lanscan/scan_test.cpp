@@ -2,10 +2,14 @@
 // with its deadline and abandoned look-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "lanscan/scan.h"
@@ -29,6 +33,7 @@ struct Gate {
   std::mutex mu;
   std::condition_variable cv;
   bool open = false;
+  int waiting = 0, mostWaiting = 0;
   int finished = 0;
 
   void release() {
@@ -40,7 +45,14 @@ struct Gate {
   }
   void pass() {
     std::unique_lock<std::mutex> lock(mu);
+    mostWaiting = std::max(mostWaiting, ++waiting);
+    cv.notify_all();
     cv.wait(lock, [&] { return open; });
+    --waiting;
+  }
+  bool waitForWaiting(int n, Clock::duration limit) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, limit, [&] { return waiting >= n; });
   }
   void markFinished() {
     {
@@ -48,6 +60,10 @@ struct Gate {
       ++finished;
     }
     cv.notify_all();
+  }
+  int finishedCount() {
+    std::lock_guard<std::mutex> g(mu);
+    return finished;
   }
   bool waitFinished(int n, Clock::duration limit) {
     std::unique_lock<std::mutex> lock(mu);
@@ -89,6 +105,48 @@ TEST(AnnotateHostnames, NamesFromAnswersAndNothingFromFailures) {
   EXPECT_EQ(list[3].Hostname, "");  // a failed look-up leaves the field empty
 }
 
+TEST(HostnameFromAnswer, CleanedShortenedAndNeverAnAddress) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"nas.local.", "other."}, "nas"},
+      {{}, ""},
+      {{"\u202Egnp.exe.lan."}, "gnp.exe"},  // shown as "exe.png" with the override
+      {{"tv\x1b[2J\r\n.home."}, "tv[2J"},
+      {{"nas.loc\u200Fal."}, "nas"},  // the mark hid a suffix
+      {{"192.168.1.1."}, ""},         // would pass another device off as the router
+      {{"192.168.1.1"}, ""},
+      {{"10.0.0.7.local."}, ""},
+      {{"192.168.1.1\u200E."}, ""},
+      {{"192.168.1.1-nas."}, "192.168.1.1-nas"},
+      {{"1.2.3."}, "1.2.3"},
+  };
+  for (const auto& [names, want] : cases) EXPECT_EQ(hostnameFromAnswer(names), want) << want;
+}
+
+TEST(AnnotateHostnames, LookupsThatHangKeepNoLaterRecordWaiting) {
+  // Every record but three hangs until all of them have been asked about at once: looked up on a
+  // bounded set of workers that wait for their answers, the later ones would never be reached.
+  constexpr int kDevices = 120;
+  const std::set<int> prompt = {0, kDevices / 2, kDevices - 1};
+  auto gate = std::make_shared<Gate>();
+  std::vector<Device> list;
+  for (int i = 0; i < kDevices; ++i) list.push_back(entry("10.0.0." + std::to_string(i), "m"));
+  const ReverseLookup lookup = [gate, prompt](const Context&, const std::string& ip) {
+    const int i = std::stoi(ip.substr(ip.rfind('.') + 1));
+    if (prompt.count(i)) return std::vector<std::string>{"dev" + std::to_string(i) + ".lan."};
+    gate->pass();
+    return std::vector<std::string>{};
+  };
+  std::thread opener([gate] {
+    // A safety net for a failing build only; the assertion below is on the count.
+    gate->waitForWaiting(kDevices - 3, 20s);
+    gate->release();
+  });
+  annotateHostnames(Context::background(), list, lookup);
+  opener.join();
+  EXPECT_EQ(gate->mostWaiting, kDevices - 3);
+  for (int i : prompt) EXPECT_EQ(list[i].Hostname, "dev" + std::to_string(i)) << i;
+}
+
 TEST(AnnotateHostnames, LateAnswersChangeNothing) {
   auto gate = std::make_shared<Gate>();
   std::vector<Device> list = {entry("10.0.0.1", "a"), entry("10.0.0.2", "b")};
@@ -98,25 +156,28 @@ TEST(AnnotateHostnames, LateAnswersChangeNothing) {
     gate->markFinished();
     return std::vector<std::string>{"slow.lan."};
   };
-  auto [ctx, cancel] = core::withTimeout(Context::background(), 300ms);
-  const auto start = Clock::now();
+  auto [ctx, end] = core::withCancel(Context::background());
+  std::thread ender([gate, &end] {
+    gate->waitForWaiting(1, 20s);  // the slow look-up is under way
+    end();
+  });
+  // Ends once the context does, with the slow look-up still waiting.
   annotateHostnames(ctx, list, lookup);
-  const auto took = Clock::now() - start;
-  EXPECT_GE(took, 250ms);
-  EXPECT_LT(took, 1s);
+  ender.join();
   // Let the abandoned look-up answer now, after the wait has ended.
   gate->release();
   ASSERT_TRUE(gate->waitFinished(1, 5s));
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(list[0].Hostname, "fast");
   EXPECT_EQ(list[1].Hostname, "");
 }
 
 TEST(AnnotateHostnames, AbandonedLookupsOutliveTheList) {
   auto gate = std::make_shared<Gate>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
   {
     std::vector<Device> list(20, entry("10.0.0.1", "a"));
-    const ReverseLookup lookup = [gate](const Context&, const std::string&) {
+    const ReverseLookup lookup = [gate, calls](const Context&, const std::string&) {
+      ++*calls;
       gate->pass();
       gate->markFinished();
       return std::vector<std::string>{"late.local."};
@@ -126,7 +187,8 @@ TEST(AnnotateHostnames, AbandonedLookupsOutliveTheList) {
     for (const auto& d : list) EXPECT_EQ(d.Hostname, "");
   }  // the list and the caller's function are gone; the workers must not need them
   gate->release();
-  EXPECT_TRUE(gate->waitFinished(20, 5s));
+  std::this_thread::sleep_for(50ms);  // a worker that took a record just before the end calls now
+  EXPECT_TRUE(gate->waitFinished(calls->load(), 5s));
 }
 
 TEST(AnnotateHostnames, EmptyListStartsNothing) {
@@ -144,22 +206,37 @@ TEST(AnnotateHostnames, EmptyListStartsNothing) {
 struct FakePlatform {
   std::vector<Device> arp;
   std::set<std::string> own;
-  Clock::duration localDelay{};
-  Clock::duration lookupDelay{};
   std::shared_ptr<std::atomic<int>> lookups = std::make_shared<std::atomic<int>>(0);
   std::map<std::string, std::string> names;
+  std::shared_ptr<Gate> hang;  // when set, every look-up waits here
+
+  // What the steps saw, for order: when the local steps ended, the look-ups' deadline.
+  struct Seen {
+    std::mutex mu;
+    Clock::time_point localEnded{};
+    std::optional<Clock::time_point> lookupDeadline;
+  };
+  std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 
   ScanSteps steps() const {
-    ReverseLookup lookup = [lookups = lookups, names = names, delay = lookupDelay](
-                               const Context&, const std::string& ip) {
+    ReverseLookup lookup = [lookups = lookups, names = names, hang = hang, seen = seen](
+                               const Context& ctx, const std::string& ip) {
       ++*lookups;
-      std::this_thread::sleep_for(delay);
+      {
+        std::lock_guard<std::mutex> g(seen->mu);
+        seen->lookupDeadline = ctx.deadline();
+      }
+      if (hang) {
+        hang->pass();
+        hang->markFinished();
+      }
       const auto it = names.find(ip);
       return it == names.end() ? std::vector<std::string>{} : std::vector<std::string>{it->second};
     };
     return {[arp = arp](const Context&) { return arp; },
-            [own = own, delay = localDelay] {
-              std::this_thread::sleep_for(delay);
+            [own = own, seen = seen] {
+              std::lock_guard<std::mutex> g(seen->mu);
+              seen->localEnded = Clock::now();
               return own;
             },
             [lookup](const Context& c, std::vector<Device>& list) {
@@ -204,45 +281,43 @@ TEST(ScanWith, EmptyARPTableStartsNoLookup) {
   EXPECT_EQ(p.lookups->load(), 0);
 }
 
-TEST(ScanWith, SlowLookupsEndAfterTheBudget) {
+TEST(ScanWith, LookupsStillWaitingAtTheBudgetsEndNameNothing) {
   FakePlatform p;
   p.arp = {entry("10.0.0.1", "00:11:32:00:00:01"), entry("10.0.0.2", "00:11:32:00:00:02")};
   p.names = {{"10.0.0.1", "a.lan."}, {"10.0.0.2", "b.lan."}};
-  p.lookupDelay = 3s;
-  const auto start = Clock::now();
+  p.hang = std::make_shared<Gate>();
   const auto list = scanWith(Context::background(), p.steps());
-  const auto took = Clock::now() - start;
+  // The scan returned while the look-ups were still waiting for an answer.
+  EXPECT_EQ(p.hang->finishedCount(), 0);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Hostname, "");
   EXPECT_EQ(list[1].Hostname, "");
-  EXPECT_GE(took, kHostnameBudget - 50ms);
-  EXPECT_LT(took, kHostnameBudget + 700ms);
+  p.hang->release();
 }
 
-TEST(ScanWith, CallersEarlierDeadlineEndsTheLookups) {
-  FakePlatform p;
-  p.arp = {entry("10.0.0.1", "00:11:32:00:00:01")};
-  p.names = {{"10.0.0.1", "a.lan."}};
-  p.lookupDelay = 3s;
-  auto [ctx, cancel] = core::withTimeout(Context::background(), 300ms);
-  const auto start = Clock::now();
-  const auto list = scanWith(ctx, p.steps());
-  EXPECT_LT(Clock::now() - start, 900ms);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].Hostname, "");
-}
-
-TEST(ScanWith, BudgetStartsAfterTheLocalSteps) {
-  // 600 ms of local work, then look-ups that answer after 600 ms: inside a budget that starts
-  // after the local steps, outside one that would have started with the scan.
-  FakePlatform p;
-  p.arp = {entry("10.0.0.1", "00:11:32:00:00:01")};
-  p.names = {{"10.0.0.1", "nas.local."}};
-  p.localDelay = 600ms;
-  p.lookupDelay = 600ms;
-  const auto list = scanWith(Context::background(), p.steps());
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].Hostname, "nas");
+TEST(ScanWith, LookupsEndAtTheBudgetOrTheCallersEarlierDeadline) {
+  struct Case {
+    const char* name;
+    std::optional<Clock::duration> caller;
+  } cases[] = {{"no deadline of the caller's", std::nullopt},
+               {"a later one", 10s},
+               {"an earlier one", 800ms}};
+  for (const auto& c : cases) {
+    FakePlatform p;
+    p.arp = {entry("10.0.0.1", "00:11:32:00:00:01")};
+    auto [ctx, cancel] = c.caller ? core::withTimeout(Context::background(), *c.caller)
+                                  : core::withCancel(Context::background());
+    scanWith(ctx, p.steps());
+    std::lock_guard<std::mutex> g(p.seen->mu);
+    ASSERT_TRUE(p.seen->lookupDeadline) << c.name;
+    // The budget starts once the local steps have ended, and the caller's deadline still holds.
+    const auto budgetEnd = p.seen->localEnded + kHostnameBudget;
+    if (ctx.deadline() && *ctx.deadline() < budgetEnd) {
+      EXPECT_EQ(*p.seen->lookupDeadline, *ctx.deadline()) << c.name;
+    } else {
+      EXPECT_GE(*p.seen->lookupDeadline, budgetEnd) << c.name;
+    }
+  }
 }
 
 }  // namespace

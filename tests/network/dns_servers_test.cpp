@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
+
+#ifndef _WIN32
+#include "hung_command.h"
+#endif
 
 namespace pelloran::network {
 namespace {
@@ -97,6 +104,99 @@ TEST(ResolversViaCommands, OrderOfFallbacks) {
   }
 }
 
+// Commands marked to hang block until their context ends, as a real one blocks until killed.
+struct HangingRunner {
+  std::deque<std::optional<core::CommandResult>> answers;  // nullopt: hangs
+  std::vector<HiddenCommand> seen;
+  std::vector<bool> liveAtStart;
+  std::vector<std::optional<core::Clock::time_point>> deadlines;
+  CommandRunner runner() {
+    return [this](const Context& ctx, const HiddenCommand& c) {
+      seen.push_back(c);
+      liveAtStart.push_back(!ctx.done());
+      deadlines.push_back(ctx.deadline());
+      std::optional<core::CommandResult> a = core::CommandResult{"", core::Error{"exit status 1"}};
+      if (!answers.empty()) {
+        a = answers.front();
+        answers.pop_front();
+      }
+      if (a) return *a;
+      std::mutex mu;
+      std::condition_variable cv;
+      std::unique_lock<std::mutex> lock(mu);
+      ctx.wait(lock, cv, [] { return false; });
+      return core::CommandResult{"", ctx.err()};
+    };
+  }
+};
+
+TEST(ResolversViaCommands, HungCommandEndsWithTheBudgetAndNetshKeepsItsShare) {
+  constexpr auto hangs = std::nullopt;
+  struct Case {
+    const char* name;
+    std::deque<std::optional<core::CommandResult>> answers;
+    Strings want;
+    size_t commands;
+  } cases[] = {
+      // netsh needs the adapter's name: nothing more to try.
+      {"adapter query hangs", {hangs}, {}, 1},
+      {"server query hangs, netsh answers",
+       {ok("Ethernet"), hangs, ok("x: 9.9.9.9")},
+       {"9.9.9.9"},
+       3},
+      {"netsh hangs", {ok("Ethernet"), ok(""), hangs}, {}, 3},
+  };
+  for (auto& c : cases) {
+    HangingRunner r;
+    r.answers = c.answers;
+    EXPECT_EQ(resolversViaCommands(Context::background(), r.runner(), 200ms), c.want) << c.name;
+    ASSERT_EQ(r.seen.size(), c.commands) << c.name;
+    if (c.commands == 3) {
+      EXPECT_EQ(r.seen[2].program, systemProgramPath("netsh")) << c.name;
+      EXPECT_TRUE(r.liveAtStart[2]) << c.name;  // PowerShell left netsh time
+    }
+  }
+}
+
+TEST(DiscoveryBudget, EveryCommandRunsInsideIt) {
+  // PowerShell's commands end where netsh's share begins; netsh and resolvectl get the rest.
+  const auto shell = kDiscoveryBudget - kDiscoveryBudget / kNetshShareDivisor;
+  {
+    HangingRunner r;
+    r.answers = {ok("Ethernet"), ok(""), ok("")};
+    const auto before = core::Clock::now();
+    resolversViaCommands(Context::background(), r.runner());
+    const auto after = core::Clock::now();
+    ASSERT_EQ(r.deadlines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      const auto share = i < 2 ? shell : core::Clock::duration(kDiscoveryBudget);
+      ASSERT_TRUE(r.deadlines[i]) << i;
+      EXPECT_GE(*r.deadlines[i], before + share) << i;
+      EXPECT_LE(*r.deadlines[i], after + share) << i;
+    }
+  }
+  {
+    HangingRunner r;
+    r.answers = {failed()};
+    const auto none = [](const std::string&) { return std::optional<std::string>(); };
+    const auto before = core::Clock::now();
+    resolversLinux(Context::background(), {none, r.runner()});
+    const auto after = core::Clock::now();
+    ASSERT_EQ(r.deadlines.size(), 1u);
+    ASSERT_TRUE(r.deadlines[0]);
+    EXPECT_GE(*r.deadlines[0], before + kDiscoveryBudget);
+    EXPECT_LE(*r.deadlines[0], after + kDiscoveryBudget);
+  }
+  // A caller's earlier deadline still applies.
+  HangingRunner r;
+  r.answers = {failed()};
+  auto [ctx, cancel] = core::withTimeout(Context::background(), 1s);
+  resolversLinux(ctx,
+                 {[](const std::string&) { return std::optional<std::string>(); }, r.runner()});
+  ASSERT_EQ(r.deadlines.size(), 1u);
+  EXPECT_EQ(r.deadlines[0], ctx.deadline());
+}
+
 TEST(ParsePowerShellServers, TrimsPiecesAndKeepsOrderAndDuplicates) {
   EXPECT_EQ(parsePowerShellServers("\r\n 192.168.1.1\r\n\r\n8.8.8.8 \r\n192.168.1.1\r\n"),
             (Strings{"192.168.1.1", "8.8.8.8", "192.168.1.1"}));
@@ -184,6 +284,28 @@ TEST(ResolversLinux, PrefersResolvedUpstreamOverTheStub) {
 }
 
 #ifndef _WIN32
+TEST(ResolversLinux, HungResolvectlIsKilledAndResolvConfAnswers) {
+  testing::HungCommand resolvectl("resolvectl");
+  ASSERT_TRUE(resolvectl.ready());
+  const auto files = [](const std::string& p) -> std::optional<std::string> {
+    if (p == "/etc/resolv.conf") return "nameserver 10.9.0.1\n";
+    return std::nullopt;
+  };
+  // The discovery's context ends once the stand-in is known to run, as its budget would end it.
+  auto [ctx, endDiscovery] = core::withCancel(Context::background());
+  pid_t standin = 0;
+  std::thread latch([&] {
+    standin = resolvectl.awaitStart();
+    endDiscovery();
+  });
+  const Strings got = resolversLinux(ctx, {files, runHidden});
+  resolvectl.wake();  // should it never have started
+  latch.join();
+  EXPECT_EQ(got, Strings{"10.9.0.1"});
+  ASSERT_GT(standin, 0);
+  EXPECT_TRUE(testing::HungCommand::gone(standin));  // killed and reaped, not left behind
+}
+
 TEST(RunHidden, StdoutOnlyFailureOnExitAndBoundedByContext) {
   const auto r =
       runHidden(Context::background(), hiddenCmd("sh", {"-c", "echo out; echo err >&2"}));

@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
+
+#include "network/dns_servers.h"
+#ifndef _WIN32
+#include "hung_command.h"
+#endif
 
 namespace pelloran::network {
 namespace {
@@ -25,39 +32,54 @@ class NullClient final : public HttpClient {
   }
 };
 
-// Scripted checks; each records when it ran and what it was given.
+// Scripted checks; each records what it was given and the order in which the checks ended.
 struct Fakes {
   std::shared_ptr<LatencyResult> latency = std::make_shared<LatencyResult>();
   std::shared_ptr<DNSResult> dns = std::make_shared<DNSResult>();
   std::shared_ptr<BandwidthResult> bandwidth = std::make_shared<BandwidthResult>();
   LegResult down{1000, std::nullopt}, up{2000, std::nullopt};
   core::Failure latencyErr, dnsErr, bandwidthErr;
-  Clock::duration downDelay{}, latencyDelay{}, dnsDelay{}, bandwidthDelay{};
   std::vector<std::string> servers{"10.0.0.1", "10.0.0.1"};
+  std::function<std::vector<std::string>(const Context&)> resolvers;  // default: `servers`
+
+  // A check named as a key ends only after the check it names has ended: order without sleeps.
+  std::map<std::string, std::string> endsAfter;
 
   // Each of the three checks waits this long for the download to begin before it ends, so a run
   // that starts the download beside them shows it in `endedBeforeDownload` every time.
   Clock::duration lingerForDownload{};
 
   std::mutex mu;
-  std::condition_variable downloadBegan;
+  std::condition_variable changed;
   bool downloading = false;
   std::vector<std::string> finished;  // tasks in the order they ended
   std::vector<std::string> endedBeforeDownload;
   std::vector<std::string> serversSeen;
   std::optional<Clock::time_point> downDeadline, upDeadline;
-  Clock::time_point downStarted{}, upStarted{};
+  Clock::time_point dnsEnded{}, downStarted{}, downEnded{}, upStarted{};
+  bool downCtxLive = false, upCtxLive = false;
   HttpClient* downClient = nullptr;
   HttpClient* upClient = nullptr;
   std::atomic<int> clients{0};
 
   void done(const char* what) {
-    std::lock_guard<std::mutex> g(mu);
-    finished.push_back(what);
+    {
+      std::lock_guard<std::mutex> g(mu);
+      finished.push_back(what);
+    }
+    changed.notify_all();
+  }
+  void awaitTurn(const std::string& what) {
+    const auto it = endsAfter.find(what);
+    if (it == endsAfter.end()) return;
+    std::unique_lock<std::mutex> l(mu);
+    changed.wait(l, [&] {
+      return std::find(finished.begin(), finished.end(), it->second) != finished.end();
+    });
   }
   void linger() {
     std::unique_lock<std::mutex> l(mu);
-    downloadBegan.wait_for(l, lingerForDownload, [this] { return downloading; });
+    changed.wait_for(l, lingerForDownload, [this] { return downloading; });
   }
 
   ScanChecks checks() {
@@ -68,38 +90,40 @@ struct Fakes {
       return std::make_unique<NullClient>();
     };
     c.download = [this](const Context& ctx, HttpClient& client) {
+      downStarted = Clock::now();
       {
         std::lock_guard<std::mutex> g(mu);
         downloading = true;
         endedBeforeDownload = finished;
       }
-      downloadBegan.notify_all();
-      downStarted = Clock::now();
+      changed.notify_all();
       downDeadline = ctx.deadline();
+      downCtxLive = !ctx.done();
       downClient = &client;
-      std::this_thread::sleep_for(downDelay);
       done("download");
+      downEnded = Clock::now();
       return down;
     };
     c.latency = [this](const Context&) {
-      std::this_thread::sleep_for(latencyDelay);
+      awaitTurn("latency");
       linger();
       done("latency");
       return std::make_pair(latency, latencyErr);
     };
-    c.resolvers = [this](const Context&) { return servers; };
+    c.resolvers = resolvers ? resolvers : [this](const Context&) { return servers; };
     c.dns = [this](const Context&, const std::vector<std::string>& s) {
-      std::this_thread::sleep_for(dnsDelay);
+      awaitTurn("dns");
       linger();
       {
         std::lock_guard<std::mutex> g(mu);
         serversSeen = s;
       }
+      dnsEnded = Clock::now();
       done("dns");
       return std::make_pair(dns, dnsErr);
     };
     c.bandwidth = [this](const Context&) {
-      std::this_thread::sleep_for(bandwidthDelay);
+      awaitTurn("bandwidth");
       linger();
       done("bandwidth");
       return bandwidthErr ? BandwidthOutcome{nullptr, bandwidthErr}
@@ -108,11 +132,9 @@ struct Fakes {
     c.upload = [this](const Context& ctx, HttpClient& client) {
       upStarted = Clock::now();
       upDeadline = ctx.deadline();
+      upCtxLive = !ctx.done();
       upClient = &client;
-      {
-        std::lock_guard<std::mutex> g(mu);
-        finished.push_back("upload");
-      }
+      done("upload");
       return up;
     };
     return c;
@@ -157,7 +179,6 @@ TEST(Scan, BothLegsFailUploadLast) {
   f.down = {0, core::Error{"dial tcp: i/o timeout"}};
   f.up = {0, core::Error{"context deadline exceeded"}};
   f.bandwidthErr = core::Error{"first snapshot: access denied"};
-  f.bandwidthDelay = 50ms;
   const auto r = detail::scanWith(Context::background(), f.checks());
   EXPECT_EQ(r->Speed->DownloadBPS, 0u);
   EXPECT_EQ(r->Speed->UploadBPS, 0u);
@@ -169,19 +190,20 @@ TEST(Scan, BothLegsFailUploadLast) {
 
 TEST(Scan, ErrorsFollowTheOrderTheTasksFailedThenTheLegs) {
   struct Case {
-    Clock::duration latencyDelay, bandwidthDelay;
+    std::map<std::string, std::string> endsAfter;
     std::vector<std::string> want;
   } cases[] = {
-      {0ms, 300ms, {"latency: x", "bandwidth: second snapshot: gone", "speed download: HTTP 500"}},
-      {300ms, 0ms, {"bandwidth: second snapshot: gone", "latency: x", "speed download: HTTP 500"}},
+      {{{"bandwidth", "latency"}},
+       {"latency: x", "bandwidth: second snapshot: gone", "speed download: HTTP 500"}},
+      {{{"latency", "bandwidth"}},
+       {"bandwidth: second snapshot: gone", "latency: x", "speed download: HTTP 500"}},
   };
   for (const auto& c : cases) {
     Fakes f;
     f.down = {0, core::Error{"HTTP 500"}};
     f.latencyErr = core::Error{"x"};
     f.bandwidthErr = core::Error{"second snapshot: gone"};
-    f.latencyDelay = c.latencyDelay;
-    f.bandwidthDelay = c.bandwidthDelay;
+    f.endsAfter = c.endsAfter;
     EXPECT_EQ(detail::scanWith(Context::background(), f.checks())->Errors, c.want);
   }
 }
@@ -224,21 +246,55 @@ TEST(Scan, DownloadStartsOnlyAfterTheThreeChecksEnded) {
 
 TEST(Scan, EachLegWaitsForWhatPrecedesItAndGetsItsOwnWindow) {
   Fakes f;
-  f.dnsDelay = 400ms;   // a slow resolver look-up
-  f.downDelay = 300ms;  // and a download that takes its time
-  const auto start = Clock::now();
+  // The DNS task is the last of the three to end.
+  f.endsAfter = {{"latency", "bandwidth"}, {"dns", "latency"}};
   detail::scanWith(Context::background(), f.checks());
-  ASSERT_EQ(f.finished.size(), 5u);
-  EXPECT_EQ(f.finished[2], "dns");
-  EXPECT_EQ(f.finished[3], "download");
-  EXPECT_EQ(f.finished[4], "upload");
+  EXPECT_EQ(f.finished,
+            (std::vector<std::string>{"bandwidth", "latency", "dns", "download", "upload"}));
   ASSERT_TRUE(f.downDeadline && f.upDeadline);
-  // The download's 90 s are counted from the DNS task's end, the upload's from the download's.
-  EXPECT_GE(f.downStarted - start, 400ms);
-  EXPECT_GE(*f.downDeadline, f.downStarted + 90s - 1s);
-  EXPECT_GE(*f.upDeadline, f.upStarted + 90s - 1s);
-  EXPECT_GE(*f.upDeadline - *f.downDeadline, 300ms);
+  // Each leg's 90 s window opens after what precedes it has ended and before the leg begins.
+  EXPECT_GE(*f.downDeadline, f.dnsEnded + kLegContextTimeout);
+  EXPECT_LE(*f.downDeadline, f.downStarted + kLegContextTimeout);
+  EXPECT_GE(*f.upDeadline, f.downEnded + kLegContextTimeout);
+  EXPECT_LE(*f.upDeadline, f.upStarted + kLegContextTimeout);
 }
+
+#ifndef _WIN32
+TEST(Scan, HungResolverDiscoveryCostsNeitherLeg) {
+  testing::HungCommand resolvectl("resolvectl");
+  ASSERT_TRUE(resolvectl.ready());
+  Fakes f;
+  pid_t standin = 0;
+  // The real discovery over the real command runner, with no resolv.conf to fall back on. Its
+  // context ends once the stand-in is known to run, as the discovery's budget would end it.
+  f.resolvers = [&](const Context& ctx) {
+    auto [discovery, endDiscovery] = core::withCancel(ctx);
+    std::thread latch([&] {
+      standin = resolvectl.awaitStart();
+      endDiscovery();
+    });
+    const auto none = [](const std::string&) { return std::optional<std::string>(); };
+    auto servers = resolversLinux(discovery, {none, runHidden});
+    resolvectl.wake();  // should it never have started
+    latch.join();
+    return servers;
+  };
+  const auto r = detail::scanWith(Context::background(), f.checks());
+  ASSERT_GT(standin, 0);
+  EXPECT_TRUE(testing::HungCommand::gone(standin));
+  // The benchmark got no current resolvers and measured the public services alone; discovery
+  // reports no error of its own.
+  EXPECT_TRUE(f.serversSeen.empty());
+  EXPECT_EQ(r->DNS, f.dns);
+  EXPECT_TRUE(r->Errors.empty());
+  // Both legs ran, in time left to them.
+  EXPECT_EQ(f.finished.size(), 5u);
+  EXPECT_TRUE(f.downCtxLive);
+  EXPECT_TRUE(f.upCtxLive);
+  EXPECT_EQ(r->Speed->DownloadBPS, 1000u);
+  EXPECT_EQ(r->Speed->UploadBPS, 2000u);
+}
+#endif
 
 TEST(Scan, CallersDeadlineBoundsBothLegs) {
   Fakes f;
