@@ -12,16 +12,32 @@ namespace {
 
 // ---- the tree -------------------------------------------------------------------------------
 
-// The visible children in reading order: top to bottom, then left to right. Stable, so layers
-// of a stack keep their order.
+// Two objects share a row when the middle of either lies within the other's height: widgets of
+// one row whose tops differ by a pixel or two, or a short one beside a tall one.
+bool sameRow(Rect a, Rect b) {
+  auto within = [](float y, Rect r) { return y >= r.y && y <= r.y + r.height; };
+  return within(a.y + a.height / 2, b) || within(b.y + b.height / 2, a);
+}
+
+// The visible children in reading order: rows from the top down, each row left to right. A row
+// is the topmost object not yet placed and those after it (by top) that share its row. Stable
+// sorts only, so layers of a stack keep their order.
 std::vector<ObjectPtr> shownChildren(const Object& o) {
   std::vector<ObjectPtr> kids;
   for (auto& c : o.children())
     if (c && c->visible()) kids.push_back(std::move(c));
   std::stable_sort(kids.begin(), kids.end(), [](const ObjectPtr& a, const ObjectPtr& b) {
-    const Rect ra = a->bounds(), rb = b->bounds();
-    return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+    return a->bounds().y < b->bounds().y;
   });
+  for (auto row = kids.begin(); row != kids.end();) {
+    const Rect lead = (*row)->bounds();
+    const auto end = std::find_if(
+        row + 1, kids.end(), [&lead](const ObjectPtr& k) { return !sameRow(lead, k->bounds()); });
+    std::stable_sort(row, end, [](const ObjectPtr& a, const ObjectPtr& b) {
+      return a->bounds().x < b->bounds().x;
+    });
+    row = end;
+  }
   return kids;
 }
 
@@ -99,6 +115,15 @@ void Input::pointerLeft() {
 }
 
 void Input::buttonPressed() {
+  // A press reaches the window only while the pointer is in it, whether or not its coming back
+  // was reported (no motion comes when it returns to the pixel it left from).
+  inside_ = true;
+  // An earlier press whose release never came (the window lost it) ends off its object.
+  if (auto held = pressed_.lock()) {
+    pressed_.reset();
+    held->mouseUp(pointer_, false);
+  }
+  updateHover();
   auto target = root_ ? lock(root_->hitTest(pointer_)) : nullptr;
   pressed_ = target;
   if (target) target->mouseDown(pointer_);
@@ -191,7 +216,8 @@ bool Input::keyPressed(Key k, Modifiers m) {
     moveFocus(m.shift ? -1 : 1);
     return true;
   }
-  if (auto f = focused(); f && f->keyDown(k, m)) return true;
+  // A focused object that can no longer take the focus (a disabled button) does not act on keys.
+  if (auto f = focused(); f && f->focusable() && f->keyDown(k, m)) return true;
   if (m.ctrl || m.alt) return false;
   auto scroll = scrollTarget();
   return scroll && scroll->scrollKey(k);

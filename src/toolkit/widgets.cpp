@@ -135,7 +135,7 @@ void Button::mouseUp(Position, bool inside) {
 }
 
 bool Button::keyDown(Key k, Modifiers m) {
-  if (m.ctrl || m.alt || (k != Key::Space && k != Key::Enter)) return false;
+  if (!enabled_ || m.ctrl || m.alt || (k != Key::Space && k != Key::Enter)) return false;
   tap();
   return true;
 }
@@ -156,7 +156,8 @@ void Button::draw(Painter& p) const {
     p.fillRect(b, h, radius);
   }
   drawText(p, b, text_, textSize(), {.bold = true}, themeColor(textColorName()), Alignment::Center);
-  if (focused()) drawFocusRing(p, b);
+  // Disabled, it keeps its place in the focus order but shows no ring until enabled again.
+  if (focused() && enabled_) drawFocusRing(p, b);
 }
 
 // ---- ProgressBarInfinite ------------------------------------------------------------------

@@ -64,7 +64,8 @@ class Button : public Object {
 
   Size minSize() const override;
   bool wantsPointer() const override { return true; }
-  // Tab reaches an enabled button; Space or Enter presses the focused one as a click does.
+  // Tab reaches an enabled button; Space or Enter presses the focused one as a click does. One
+  // disabled while focused keeps its place in the order, without a ring, and ignores keys.
   bool focusable() const override { return enabled_; }
   bool keyDown(Key k, Modifiers m) override;
   void mouseDown(Position) override;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb and uses it from the keyboard alone: Ctrl+Tab to the Internet
 # tab, Tab to the tab bar and on to "Run test" (a ring in the focus colour each time), Space runs
-# the test, End and Home scroll the tab, Ctrl+Tab reaches "My Network". Then the window's size
-# limit: the window system is told a minimum below the opening size, and a screenshot shows the
-# window at exactly that size.
+# the test (no ring while the button is disabled, the ring back on "Run again"), End and Home
+# scroll the tab, Ctrl+Tab reaches "My Network". Then the window's size limit: the window system
+# is told a minimum below the opening size, and a screenshot shows the window at exactly that
+# size.
 #   keyboard.sh <pelloran binary> <xwin_tool helper> <screenshot.png>
 # Must run inside a sealed network namespace (ctest wraps it in scripts/sandbox-run).
 # Exits 77 (skipped) where Xvfb, xprop or ImageMagick is missing or Xvfb cannot start.
@@ -17,10 +18,11 @@ program_start "$bin"
 title="Pelloran by Kestova"
 
 # Window coordinates: the underlines of "Internet speed" and "My Network", the top of the ring
-# inside the selected "Internet speed" tab, the left side of the ring around "Run test", a point
-# of that button off its label, of the progress bar's track, and the scroll bar's track near its
-# top and bottom ends.
-internetLine="141 114" networkLine="263 114" tabRing="141 83" buttonRing="670 214"
+# inside the selected "Internet speed" tab, the left and top sides of the ring around "Run test"
+# (only the top one clears the wider "Running…"), a point of that button off its label, of the
+# progress bar's track, and the scroll bar's track near its top and bottom ends.
+internetLine="141 114" networkLine="263 114" tabRing="141 83"
+buttonRing="670 214" buttonRingTop="715 193"
 button="678 206" track="278 206" barTop="765 130" barBottom="765 605"
 primary="#E5A23A" disabled="#323E58" trackFill="#121A2A" background="#0B1320" handle="#3C4A64"
 at() {  # at <point> <colour> <timeout ms>
@@ -44,11 +46,13 @@ picture focus
 
 keys space
 at "$button" "$disabled" 5000 || fail "Space did not start a run"
+at "$buttonRingTop" "$background" 5000 || fail "the disabled Running… button kept the focus ring"
 at "$track" "$trackFill" 5000 || fail "the progress bar did not show during the run"
 picture running
 # No route out: the run ends as soon as its checks have failed.
 at "$track" "$background" 60000 || fail "the run never finished: $(cat "$work/out.log")"
 at "$button" "$primary" 5000 || fail "the button is not ready again"
+at "$buttonRingTop" "$primary" 5000 || fail "Run again did not get its focus ring back"
 
 at "$barTop" "$handle" 100 || fail "the scroll bar's handle is not at the top"
 keys End

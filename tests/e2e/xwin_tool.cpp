@@ -4,6 +4,12 @@
 //   xwin_tool click <window id> <x> <y>
 //       moves the pointer to (x, y) inside the window and clicks the left button there (events
 //       sent to the window directly, as the server would deliver them)
+//   xwin_tool warp <window id> <x> <y>
+//       moves the real pointer to (x, y) relative to the window, which may lie outside it (the
+//       server sends the crossing and motion events a user's hand would); prints "inside" or
+//       "outside" as the pointer then is
+//   xwin_tool click-here <window id>
+//       presses and releases the left button where the pointer rests, with no motion first
 //   xwin_tool scroll <window id> <x> <y> <steps>
 //       turns the wheel at (x, y) inside the window: steps > 0 scrolls down, < 0 up
 //   xwin_tool key <window id> <keys>
@@ -80,6 +86,48 @@ int press(Display* d, Window w, int x, int y, unsigned button) {
 
 int click(Display* d, Window w, int x, int y) {
   return press(d, w, x, y, Button1);
+}
+
+int warp(Display* d, Window w, int x, int y) {
+  XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  XWindowAttributes a;
+  if (!XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask) ||
+      !XGetWindowAttributes(d, w, &a))
+    return 1;
+  const bool inside = wx >= 0 && wy >= 0 && wx < a.width && wy < a.height;
+  std::printf("%s\n", inside ? "inside" : "outside");
+  return 0;
+}
+
+int clickHere(Display* d, Window w) {
+  Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  if (!XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask)) return 1;
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    XButtonEvent& b = e.xbutton;
+    b.type = type;
+    b.send_event = True;
+    b.display = d;
+    b.window = w;
+    b.root = root;
+    b.time = CurrentTime;
+    b.x = wx;
+    b.y = wy;
+    b.x_root = rx;
+    b.y_root = ry;
+    b.same_screen = True;
+    b.button = Button1;
+    b.state = type == ButtonRelease ? Button1Mask : 0;
+    XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(d, False);
+  }
+  return 0;
 }
 
 int scroll(Display* d, Window w, int x, int y, int steps) {
@@ -247,6 +295,10 @@ int main(int argc, char** argv) {
     rc = closeWindow(d, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 5 && std::strcmp(argv[1], "click") == 0) {
     rc = click(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (argc == 5 && std::strcmp(argv[1], "warp") == 0) {
+    rc = warp(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (argc == 3 && std::strcmp(argv[1], "click-here") == 0) {
+    rc = clickHere(d, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 6 && std::strcmp(argv[1], "scroll") == 0) {
     rc = scroll(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]),
                 std::atoi(argv[5]));

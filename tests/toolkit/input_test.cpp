@@ -2,6 +2,7 @@
 // the event loop drives it. The default theme's padding is 6.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,15 +123,16 @@ TEST(Focus, SpaceAndEnterPressTheFocusedButtonUnlessItIsDisabled) {
   EXPECT_EQ(t.taps.size(), 3u);
 }
 
+bool drawsRing(const ObjectPtr& o) {
+  tk::testing::RecordingPainter p;
+  o->paint(p);
+  for (const auto& d : p.drawn)
+    if (d.kind == "outline" && d.color == dark("focus")) return true;
+  return false;
+}
+
 TEST(Focus, RingInTheFocusColourOnlyWhileFocused) {
   Tree t;
-  auto drawsRing = [](const ObjectPtr& o) {
-    tk::testing::RecordingPainter p;
-    o->paint(p);
-    for (const auto& d : p.drawn)
-      if (d.kind == "outline" && d.color == dark("focus")) return true;
-    return false;
-  };
   EXPECT_FALSE(drawsRing(t.centre));
   EXPECT_FALSE(drawsRing(t.tabs));
   t.input().setFocus(t.centre);
@@ -144,6 +146,94 @@ TEST(Focus, RingInTheFocusColourOnlyWhileFocused) {
   t.input().setFocus(t.tabs);
   EXPECT_FALSE(drawsRing(t.centre));
   EXPECT_TRUE(drawsRing(t.tabs));
+}
+
+// As "Run test" does: a press disables the button until its run ends.
+TEST(Focus, ADisabledButtonNeitherShowsNorActsOnTheFocusUntilEnabledAgain) {
+  Tree t;
+  t.centre->setOnTapped([&t] {
+    t.taps.push_back("centre");
+    t.centre->disable();
+  });
+  for (int i = 0; i < 3; ++i) t.press(Key::Tab);
+  ASSERT_EQ(t.focused(), t.centre);
+  EXPECT_TRUE(drawsRing(t.centre));
+  EXPECT_TRUE(t.input().keyPressed(Key::Space, {}));
+  EXPECT_FALSE(drawsRing(t.centre));
+  EXPECT_FALSE(t.input().keyPressed(Key::Space, {}));
+  EXPECT_FALSE(t.input().keyPressed(Key::Enter, {}));
+  EXPECT_EQ(t.taps.size(), 1u);
+  // Enabled again with the focus still on it (nothing else was chosen meanwhile).
+  t.centre->enable();
+  EXPECT_TRUE(drawsRing(t.centre));
+  EXPECT_TRUE(t.input().keyPressed(Key::Enter, {}));
+  EXPECT_EQ(t.taps.size(), 2u);
+}
+
+// Objects placed by hand where a layout might leave them: the focus visits them row by row, each
+// row left to right, however far apart their tops are within a row.
+TEST(Focus, OrderGoesByRowsThenLeftToRight) {
+  struct Spot final : tk::Object {
+    tk::Size minSize() const override { return {}; }
+    bool focusable() const override { return true; }
+  };
+  struct Board final : tk::Object {
+    std::vector<ObjectPtr> spots;
+    tk::Size minSize() const override { return {}; }
+    std::vector<ObjectPtr> children() const override { return spots; }
+  };
+  struct Case {
+    const char* what;
+    std::vector<Rect> spots;    // in tree order
+    std::vector<int> expected;  // indexes into spots, in focus order
+    bool treeOrderMatters;      // only for objects on the very same rectangle
+  };
+  const Case cases[] = {
+      {"one row, tops a pixel apart", {{100, 10, 80, 30}, {0, 11, 80, 30}}, {1, 0}, false},
+      {"one row, three tops apart",
+       {{200, 9, 80, 30}, {0, 12, 80, 30}, {100, 10, 80, 28}},
+       {1, 2, 0},
+       false},
+      {"a short one beside a tall one", {{200, 40, 50, 20}, {0, 0, 100, 100}}, {1, 0}, false},
+      {"a tall one beside a short one lower down",
+       {{0, 30, 50, 20}, {100, 0, 40, 100}},
+       {0, 1},
+       false},
+      {"rows that touch stay two rows", {{0, 30, 80, 30}, {100, 0, 80, 30}}, {1, 0}, false},
+      {"less than half a row apart is another row",
+       {{0, 16, 80, 30}, {100, 0, 80, 30}},
+       {1, 0},
+       false},
+      {"a row above another, each in reading order",
+       {{100, 50, 80, 30}, {0, 52, 80, 30}, {100, 1, 80, 30}, {0, 0, 80, 30}},
+       {3, 2, 1, 0},
+       false},
+      {"layers on one rectangle keep the tree's order",
+       {{0, 0, 80, 30}, {0, 0, 80, 30}},
+       {0, 1},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool reversed : {false, true}) {
+      if (reversed && c.treeOrderMatters) continue;
+      auto board = std::make_shared<Board>();
+      std::vector<ObjectPtr> spots;
+      for (const Rect& r : c.spots) {
+        spots.push_back(std::make_shared<Spot>());
+        spots.back()->place(r);
+      }
+      board->spots = spots;
+      if (reversed) std::reverse(board->spots.begin(), board->spots.end());
+      board->place({0, 0, 400, 200});
+      tk::Input in;
+      in.setRoot(board);
+      std::vector<int> order;
+      for (const auto& o : in.focusChain())
+        order.push_back(static_cast<int>(std::find(spots.begin(), spots.end(), o) - spots.begin()));
+      EXPECT_EQ(order, c.expected) << (reversed ? "tree order reversed" : "");
+    }
+  }
 }
 
 TEST(Tabs, CtrlTabAndCtrlPageKeysSwitchTabsAndWrap) {
@@ -298,6 +388,55 @@ TEST(Hover, AClickStillWorksAfterLeavingAndComingBack) {
   in.buttonPressed();
   in.buttonReleased();
   EXPECT_EQ(t.taps, std::vector<std::string>{"other"});
+}
+
+// Whatever the pointer did before, a press and a release inside an enabled button press it once.
+// Each history ends with the pointer over "centre"; the click follows with no motion.
+TEST(Hover, APressAndReleaseInsideAButtonTapItWhateverCameBefore) {
+  struct Case {
+    const char* before;
+    void (*history)(tk::Input&, tk::Position target, tk::Position otherButton);
+  };
+  static const Case cases[] = {
+      // The window system sends no motion when the pointer comes back to the pixel it left.
+      {"left the window and came back to the same pixel",
+       [](tk::Input& in, tk::Position b, tk::Position) {
+         in.pointerMoved(b);
+         in.pointerLeft();
+       }},
+      {"an earlier press on another button never got its release",
+       [](tk::Input& in, tk::Position b, tk::Position other) {
+         in.pointerMoved(other);
+         in.buttonPressed();
+         in.pointerMoved(b);
+       }},
+      {"an earlier press was dragged out of the window and released there",
+       [](tk::Input& in, tk::Position b, tk::Position) {
+         in.pointerMoved(b);
+         in.buttonPressed();
+         in.pointerMoved({-50, -50});
+         in.pointerLeft();
+         in.buttonReleased();
+         in.pointerMoved(b);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Tree t;
+    auto& in = t.input();
+    auto inside = [](const ObjectPtr& o) {
+      const Rect r = o->bounds();
+      return tk::Position{r.x + 3, r.y + 3};
+    };
+    c.history(in, inside(t.centre), inside(t.left));
+    EXPECT_TRUE(t.taps.empty());
+    in.buttonPressed();
+    EXPECT_EQ(t.centre->fillColorName(), "pressed");
+    EXPECT_EQ(t.left->fillColorName(), "button");  // no press left hanging elsewhere
+    in.buttonReleased();
+    EXPECT_EQ(t.taps, std::vector<std::string>{"centre"});
+    EXPECT_EQ(t.centre->fillColorName(), "hover");
+  }
 }
 
 TEST(WindowSize, MinimumIsTheContentsMinimumAndTheInset) {
