@@ -24,6 +24,7 @@
 #include "embed/notoSansMonoBold.h"
 #include "embed/notoSansRegular.h"
 #include "emoji_atlas.h"  // generated
+#include "toolkit/object.h"
 
 namespace tk::text {
 namespace {
@@ -223,6 +224,8 @@ bool setScale(float s) {
   if (s <= 0 || s == f.scale) return false;
   f.scale = s;
   build(f);
+  // Widths are rounded to the new pixel grid: what was measured no longer holds.
+  detail::remeasureAll();
   return true;
 }
 

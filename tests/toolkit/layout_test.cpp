@@ -111,7 +111,7 @@ const LayoutCase kCases[] = {
      },
      {0, 0, 100, 100},
      {20, 21},
-     {{0, 0, 100, 10}, {0, 16, 100, 73}, {0, 95, 100, 5}}},
+     {{0, 0, 100, 10}, {0, 16, 100, 79}, {0, 95, 100, 5}}},
     {"vbox: hidden children take no room and no padding",
      [](auto& k) {
        auto hidden = box(50, 50);
@@ -129,7 +129,7 @@ const LayoutCase kCases[] = {
      },
      {0, 0, 100, 30},
      {36, 10},
-     {{0, 0, 10, 30}, {16, 0, 58, 30}, {80, 0, 20, 30}}},
+     {{0, 0, 10, 30}, {16, 0, 64, 30}, {80, 0, 20, 30}}},
     {"form: captions as wide as the widest, values beside them",
      [](auto& k) {
        k = {box(30, 10), box(50, 12), box(40, 8), box(20, 20)};
