@@ -75,15 +75,9 @@ struct Window {
     tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
     window = tk::App::create(app::kAppID)->newWindow(app::kWindowTitle);
     auto wifi = app::buildWifiTabView(window);
-    wifi::Sample s;
-    s.Connected = true;
-    s.SSID = "Home network";
-    s.RSSIdBm = -58;
-    s.LinkSpeedMbps = 866;
-    s.Channel = 36;
-    s.Band = "5 GHz";
-    s.GatewayIP = "192.168.1.1";
-    s.GatewayPingMs = 3;
+    const wifi::Sample s{.Time = {}, .Connected = true, .SSID = "Home network", .BSSID = {}, .RSSIdBm = -58,
+                         .LinkSpeedMbps = 866, .Channel = 36, .Band = "5 GHz",
+                         .GatewayIP = "192.168.1.1", .GatewayPingMs = 3};
     for (int i = 0; i < 30; ++i) app::renderSample(*wifi.state, s);
 
     // A test that is running: its worker is parked and never ends.

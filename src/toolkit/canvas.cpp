@@ -88,26 +88,14 @@ std::shared_ptr<Text> Text::create(std::string text, Color color) {
   return t;
 }
 
-void Text::setText(std::string t) {
-  if (block_.set(&detail::TextBlock::text, std::move(t))) resized();
-}
 void Text::setColor(Color c) {
   update(color_, c);
 }
 void Text::setTextSize(float s) {
-  if (block_.set(&detail::TextBlock::size, s)) resized();
-}
-void Text::setStyle(TextStyle s) {
-  if (block_.set(&detail::TextBlock::style, s)) resized();
-}
-void Text::setAlignment(Alignment a) {
-  update(alignment_, a);
-}
-void Text::setWrapping(Wrapping w) {
-  if (block_.set(&detail::TextBlock::wrapping, w)) resized();
+  setBlock(&detail::TextBlock::size, s);
 }
 void Text::setTruncation(Truncation t) {
-  if (block_.set(&detail::TextBlock::truncation, t)) resized();
+  setBlock(&detail::TextBlock::truncation, t);
 }
 
 std::vector<std::string> Text::lines() const {

@@ -76,28 +76,42 @@ class TextBlock {
   mutable unsigned linesEpoch_ = 0, wholeEpoch_ = 0, widestEpoch_ = 0;
 };
 
+// The properties Text and Label share, kept in one TextBlock.
+class TextObject : public Object {
+ public:
+  const std::string& text() const { return block_.text; }
+  void setText(std::string t) { setBlock(&TextBlock::text, std::move(t)); }
+  TextStyle style() const { return block_.style; }
+  void setStyle(TextStyle s) { setBlock(&TextBlock::style, s); }
+  Alignment alignment() const { return alignment_; }
+  void setAlignment(Alignment a) { update(alignment_, a); }
+  // Word wrapping: as many lines as the width needs (heightForWidth); the minimum height is
+  // that of the lines unwrapped.
+  Wrapping wrapping() const { return block_.wrapping; }
+  void setWrapping(Wrapping w) { setBlock(&TextBlock::wrapping, w); }
+
+ protected:
+  template <class T, class U>
+  void setBlock(T TextBlock::*field, U&& value) {
+    if (block_.set(field, std::forward<U>(value))) resized();
+  }
+  // Mutable: a Label takes its size from the theme when it measures.
+  mutable TextBlock block_;
+  Alignment alignment_ = Alignment::Leading;
+};
+
 }  // namespace detail
 
-class Text : public Object {
+// A wrapping Text asks for the width of its longest word.
+class Text : public detail::TextObject {
  public:
   // The size starts at the installed theme's "text" size.
   static std::shared_ptr<Text> create(std::string text, Color color);
 
-  const std::string& text() const { return block_.text; }
-  void setText(std::string t);
   Color color() const { return color_; }
   void setColor(Color c);
   float textSize() const { return block_.size; }
   void setTextSize(float s);
-  TextStyle style() const { return block_.style; }
-  void setStyle(TextStyle s);
-  Alignment alignment() const { return alignment_; }
-  void setAlignment(Alignment a);
-  // Word wrapping: as many lines as the width needs; asks for the width of its longest word
-  // and, as its minimum height, for its lines unwrapped (the height at a width comes from
-  // heightForWidth).
-  Wrapping wrapping() const { return block_.wrapping; }
-  void setWrapping(Wrapping w);
   // Ellipsis: a line too long for the width ends in "…"; asks for no more than that width.
   Truncation truncation() const { return block_.truncation; }
   void setTruncation(Truncation t);
@@ -110,9 +124,7 @@ class Text : public Object {
   void draw(Painter& p) const override;
 
  private:
-  detail::TextBlock block_;
   Color color_;
-  Alignment alignment_ = Alignment::Leading;
 };
 
 class Rectangle : public Object {

@@ -22,19 +22,6 @@ std::shared_ptr<Label> Label::create(std::string text) {
   l->block_.text = std::move(text);
   return l;
 }
-void Label::setText(std::string t) {
-  if (block_.set(&detail::TextBlock::text, std::move(t))) resized();
-}
-void Label::setWrapping(Wrapping w) {
-  if (block_.set(&detail::TextBlock::wrapping, w)) resized();
-}
-void Label::setAlignment(Alignment a) {
-  update(alignment_, a);
-}
-void Label::setStyle(TextStyle s) {
-  if (block_.set(&detail::TextBlock::style, s)) resized();
-}
-
 float Label::inset() const {
   return themeSize("innerPadding") / 2;
 }

@@ -14,18 +14,9 @@ namespace tk {
 // "innerPadding" on every side. A wrapping label is as tall as its lines at the width it is
 // given (heightForWidth) and asks for no width of its own; its minimum height is that of its
 // lines unwrapped.
-class Label : public Object {
+class Label : public detail::TextObject {
  public:
   static std::shared_ptr<Label> create(std::string text);
-
-  const std::string& text() const { return block_.text; }
-  void setText(std::string t);
-  Wrapping wrapping() const { return block_.wrapping; }
-  void setWrapping(Wrapping w);
-  Alignment alignment() const { return alignment_; }
-  void setAlignment(Alignment a);
-  TextStyle style() const { return block_.style; }
-  void setStyle(TextStyle s);
 
   // The lines as drawn at the current width.
   std::vector<std::string> lines() const;
@@ -39,8 +30,6 @@ class Label : public Object {
   float inset() const;
   // The block with the theme's text size (a new theme drops every kept measurement).
   const detail::TextBlock& block() const;
-  mutable detail::TextBlock block_;
-  Alignment alignment_ = Alignment::Leading;
 };
 
 enum class Importance { Low, Medium, High };
