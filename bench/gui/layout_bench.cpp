@@ -1,14 +1,17 @@
 // The cost of one frame of the window's own work, without a display: what the loop does for a
 // frame (the change check, the minimum size for the window limits, the layout at 780 x 660, and
 // painting the whole tree) on the real tabs, into a painter that only counts. The GPU's part and
-// ImGui's vertex building are not in it. Reference: text::wrap of a long paragraph, to show how
-// wrapping grows with the text.
+// ImGui's vertex building are not in it. Reference: the frame budgets the window is held to
+// (1 ms for a frame of the running Internet tab, 16 ms and 50 ms for the My Network tab with
+// 1,500 and 10,000 devices), printed as "of budget", the CPU time of a frame over its budget.
+// Besides: text::wrap of a long paragraph, to show how wrapping grows with the text.
 //
 //   build/default/bench/gui/layout_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,27 +114,40 @@ void frame(Window& w, CountingPainter& p) {
   p.time += 1.0 / 30;
 }
 
-void runFrames(benchmark::State& state, int tab, int devices) {
+// CPU seconds of this thread.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void runFrames(benchmark::State& state, int tab, int devices, double budgetMs) {
   Window w(tab, devices);
   CountingPainter p;
   frame(w, p);  // the first frame measures everything once
+  const long before = p.calls;
+  const double started = cpuSeconds();
   for (auto _ : state) frame(w, p);
-  state.counters["draw calls/frame"] =
-      benchmark::Counter(static_cast<double>(p.calls) / static_cast<double>(state.iterations() + 1));
+  const double perFrame = (cpuSeconds() - started) / static_cast<double>(state.iterations());
+  state.counters["of budget"] = perFrame * 1000 / budgetMs;
+  state.counters["draw calls/frame"] = static_cast<double>(p.calls - before) /
+                                       static_cast<double>(state.iterations());
 }
 
 void BM_FrameInternetTabRunning(benchmark::State& state) {
-  runFrames(state, 1, 3);
+  runFrames(state, 1, 3, 1);
 }
 BENCHMARK(BM_FrameInternetTabRunning)->Unit(benchmark::kMicrosecond);
 
+// No budget of its own: the Internet tab's is used.
 void BM_FrameWifiTab(benchmark::State& state) {
-  runFrames(state, 0, 3);
+  runFrames(state, 0, 3, 1);
 }
 BENCHMARK(BM_FrameWifiTab)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMyNetwork(benchmark::State& state) {
-  runFrames(state, 2, static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  runFrames(state, 2, n, n <= 1500 ? 16 : 50);
 }
 BENCHMARK(BM_FrameMyNetwork)->Arg(1500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
