@@ -47,11 +47,11 @@ class CountingPainter final : public tk::Painter {
 };
 
 lanscan::Device deviceNumber(int i) {
-  static const char* const kVendors[] = {"Apple, Inc.", "Samsung Electronics Co.,Ltd",
-                                         "Espressif Inc.", "", "Intel Corporate",
-                                         "Sonos, Inc.", "Amazon Technologies Inc."};
-  static const char* const kServices[] = {"", "", "_airplay._tcp., _raop._tcp.", "",
-                                          "_googlecast._tcp.", "_printer._tcp., _ipp._tcp."};
+  static const char* const kVendors[] = {
+      "Apple, Inc.", "Samsung Electronics Co.,Ltd", "Espressif Inc.", "", "Intel Corporate",
+      "Sonos, Inc.", "Amazon Technologies Inc."};
+  static const char* const kServices[] = {
+      "", "", "_airplay._tcp., _raop._tcp.", "", "_googlecast._tcp.", "_printer._tcp., _ipp._tcp."};
   lanscan::Device d;
   d.IP = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
          std::to_string(i % 256);
@@ -78,9 +78,16 @@ struct Window {
     tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
     window = tk::App::create(app::kAppID)->newWindow(app::kWindowTitle);
     auto wifi = app::buildWifiTabView(window);
-    const wifi::Sample s{.Time = {}, .Connected = true, .SSID = "Home network", .BSSID = {}, .RSSIdBm = -58,
-                         .LinkSpeedMbps = 866, .Channel = 36, .Band = "5 GHz",
-                         .GatewayIP = "192.168.1.1", .GatewayPingMs = 3};
+    const wifi::Sample s{.Time = {},
+                         .Connected = true,
+                         .SSID = "Home network",
+                         .BSSID = {},
+                         .RSSIdBm = -58,
+                         .LinkSpeedMbps = 866,
+                         .Channel = 36,
+                         .Band = "5 GHz",
+                         .GatewayIP = "192.168.1.1",
+                         .GatewayPingMs = 3};
     for (int i = 0; i < 30; ++i) app::renderSample(*wifi.state, s);
 
     // A test that is running: its worker is parked and never ends.
@@ -92,12 +99,11 @@ struct Window {
     std::vector<lanscan::Device> list;
     for (int i = 0; i < devices; ++i) list.push_back(deviceNumber(i));
     deviceView = app::buildDevicesTab([list](const core::Context&) { return list; },
-                                         [](std::function<void()> job) { job(); });
+                                      [](std::function<void()> job) { job(); });
     tk::detail::drainMainQueue();
 
-    tabs = tk::AppTabs::create({{"Wi-Fi", wifi.root},
-                                {"Internet speed", net.root},
-                                {"My Network", deviceView.root}});
+    tabs = tk::AppTabs::create(
+        {{"Wi-Fi", wifi.root}, {"Internet speed", net.root}, {"My Network", deviceView.root}});
     tabs->select(selected);
     window->setContent(app::windowContent(app::headerBar(), app::footerBar(), tabs));
     tk::detail::takeRedrawRequest();
@@ -130,8 +136,8 @@ void runFrames(benchmark::State& state, int tab, int devices, double budgetMs) {
   for (auto _ : state) frame(w, p);
   const double perFrame = (cpuSeconds() - started) / static_cast<double>(state.iterations());
   state.counters["of budget"] = perFrame * 1000 / budgetMs;
-  state.counters["draw calls/frame"] = static_cast<double>(p.calls - before) /
-                                       static_cast<double>(state.iterations());
+  state.counters["draw calls/frame"] =
+      static_cast<double>(p.calls - before) / static_cast<double>(state.iterations());
 }
 
 void BM_FrameInternetTabRunning(benchmark::State& state) {
@@ -169,8 +175,8 @@ void BM_FrameMyNetworkAfterScan(benchmark::State& state) {
 BENCHMARK(BM_FrameMyNetworkAfterScan)->Arg(1500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 std::string words(int n) {
-  static const char* const kWords[] = {"the", "router", "answers", "every", "second,",
-                                       "and", "a", "reply", "within", "milliseconds"};
+  static const char* const kWords[] = {"the", "router", "answers", "every",  "second,",
+                                       "and", "a",      "reply",   "within", "milliseconds"};
   std::string s;
   for (int i = 0; i < n; ++i) {
     if (i) s += ' ';
@@ -185,7 +191,8 @@ void BM_WrapWords(benchmark::State& state) {
   tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
   const std::string text = words(static_cast<int>(state.range(0)));
   const float width = state.range(1) > 0 ? static_cast<float>(state.range(1)) : FLT_MAX;
-  for (auto _ : state) benchmark::DoNotOptimize(tk::text::wrap(text, 13, tk::FontFace::Regular, width));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tk::text::wrap(text, 13, tk::FontFace::Regular, width));
 }
 BENCHMARK(BM_WrapWords)
     ->Args({200, 560})

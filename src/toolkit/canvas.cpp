@@ -30,8 +30,8 @@ float TextBlock::lineHeight() const {
 }
 
 const std::vector<std::string>& TextBlock::lines(float width) const {
-  if (fresh(linesEpoch_) && (linesWidth_ == width || (wrapping == Wrapping::Off &&
-                                                      truncation == Truncation::Off)))
+  if (fresh(linesEpoch_) &&
+      (linesWidth_ == width || (wrapping == Wrapping::Off && truncation == Truncation::Off)))
     return lines_;
   if (wrapping == Wrapping::Word)
     lines_ = text::wrap(text, size, face(), width);

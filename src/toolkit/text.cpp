@@ -300,9 +300,9 @@ class LineWidth {
         if (s.substr(next, 3) == "\xEF\xB8\x8F") next += 3;
       } else if (code != '\r') {
         const auto c = static_cast<int>(code);
-        runPx_ += (c < font_->IndexAdvanceX.Size ? font_->IndexAdvanceX[c]
-                                                  : font_->FallbackAdvanceX) *
-                  glyphScale_;
+        runPx_ +=
+            (c < font_->IndexAdvanceX.Size ? font_->IndexAdvanceX[c] : font_->FallbackAdvanceX) *
+            glyphScale_;
         inRun_ = true;
       }
       i = next;

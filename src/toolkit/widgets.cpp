@@ -32,7 +32,8 @@ const detail::TextBlock& Label::block() const {
 }
 
 Size Label::measureMinSize() const {
-  if (block().wrapping == Wrapping::Word) return {2 * inset(), block().unwrappedHeight() + 2 * inset()};
+  if (block().wrapping == Wrapping::Word)
+    return {2 * inset(), block().unwrappedHeight() + 2 * inset()};
   const Size t = block().whole();
   return {t.width + 2 * inset(), t.height + 2 * inset()};
 }

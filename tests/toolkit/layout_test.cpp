@@ -224,8 +224,7 @@ const MinimumCase kMinimumCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boxes, AtMinimum,
-                         ::testing::Combine(::testing::ValuesIn(kMinimumCases),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kMinimumCases), ::testing::Bool()),
                          [](const auto& p) {
                            std::string n = std::get<0>(p.param).name;
                            for (char& ch : n)
@@ -272,7 +271,7 @@ TEST_P(KeptSizes, FollowEveryChange) {
   tree->place({0, 0, 400, 300});
   fresh->place({0, 0, 400, 300});
   std::function<void(const ObjectPtr&, const ObjectPtr&)> same = [&](const ObjectPtr& a,
-                                                                    const ObjectPtr& b) {
+                                                                     const ObjectPtr& b) {
     ASSERT_EQ(a->children().size(), b->children().size());
     if (a->visible()) {
       EXPECT_EQ(a->bounds(), b->bounds());
@@ -412,7 +411,8 @@ const ChangeCase kChangeCases[] = {
        // After the move the child's changes reach its new box, and the old one forgets it.
        auto moving = box(20, 20);
        auto from = tk::VBox::create(on ? std::vector<ObjectPtr>{} : std::vector<ObjectPtr>{moving});
-       auto to = tk::HBox::create(on ? std::vector<ObjectPtr>{box(66, 33)} : std::vector<ObjectPtr>{});
+       auto to =
+           tk::HBox::create(on ? std::vector<ObjectPtr>{box(66, 33)} : std::vector<ObjectPtr>{});
        change = [moving, from, to] {
          from->remove(moving);
          to->add(moving);
@@ -422,13 +422,12 @@ const ChangeCase kChangeCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, KeptSizes, ::testing::ValuesIn(kChangeCases),
-                         [](const auto& p) {
-                           std::string n = p.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, KeptSizes, ::testing::ValuesIn(kChangeCases), [](const auto& p) {
+  std::string n = p.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 // The default theme with another padding, or with its own (0).
 class Padding final : public tk::Theme {

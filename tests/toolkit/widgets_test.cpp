@@ -288,11 +288,11 @@ namespace {
 // no line could have taken the first word of the next. Checked on a long paragraph with accents,
 // punctuation and inline emoji, from no width at all to unbounded.
 TEST(TextWrap, EveryLineFitsAndTakesEveryWordThatFits) {
-  const char* const words[] = {"The",    "router",       "answers", "\xE2\xAD\x90",
-                               "every",  "second,",      "r\xC3\xA9seau", "a",
-                               "reply",  "\xF0\x9F\x93\xBA" "TV", "within", "milliseconds."};
-  std::string para;
-  for (int i = 0; i < 600; ++i) para += (i ? " " : "") + std::string(words[i % 12]);
+  const std::string sentence =
+      "The router answers \xE2\xAD\x90 every second, r\xC3\xA9seau a reply \xF0\x9F\x93\xBATV "
+      "within milliseconds.";
+  std::string para = sentence;
+  for (int i = 0; i < 50; ++i) para += " " + sentence;
   const auto width = [](const std::string& s) {
     return tk::text::measure(s, 13, tk::FontFace::Regular).width;
   };
