@@ -109,6 +109,8 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
   auto statusRow = tk::Border::create(nullptr, nullptr, nullptr, button, status);
 
   auto list = tk::VBox::create();
+  // A network can list thousands of devices: only the rows in sight are laid out and drawn.
+  list->setOnlyRowsInView(true);
   auto listScroll = tk::VScroll::create(list);
   listScroll->setMinSize({0, 440});
   auto panel = framedPanel(panelHeading("Connected devices"), listScroll);

@@ -27,7 +27,6 @@ int main() {
   auto internet = tk::TabItem{"Internet speed", app::internetTab(window)};
   auto devices = tk::TabItem{"My Network", app::devicesTab(window)};
   auto tabs = tk::AppTabs::create({wifi, internet, devices});
-  tabs->setLocationTop();
 
   auto header = app::headerBar();
   auto footer = app::footerBar();

@@ -41,7 +41,6 @@ class Window {
   const std::string& title() const { return title_; }
   // Device-independent size of the window's inside; the window stays resizable.
   void resize(Size s) { size_ = s; }
-  Size requestedSize() const { return size_; }
   void centerOnScreen() { center_ = true; }
   void setContent(ObjectPtr content);
   const ObjectPtr& content() const { return content_; }

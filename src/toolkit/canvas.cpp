@@ -9,81 +9,125 @@
 
 namespace tk {
 
+// ---- TextBlock ----------------------------------------------------------------------------
+
+namespace detail {
+
+void TextBlock::reset() {
+  linesEpoch_ = wholeEpoch_ = widestEpoch_ = 0;
+}
+
+bool TextBlock::fresh(unsigned kept) const {
+  return kept == measureEpoch();
+}
+
+FontFace TextBlock::face() const {
+  return currentTheme().font(style);
+}
+
+float TextBlock::lineHeight() const {
+  return text::lineHeight(size, face());
+}
+
+const std::vector<std::string>& TextBlock::lines(float width) const {
+  if (fresh(linesEpoch_) &&
+      (linesWidth_ == width || (wrapping == Wrapping::Off && truncation == Truncation::Off)))
+    return lines_;
+  if (wrapping == Wrapping::Word)
+    lines_ = text::wrap(text, size, face(), width);
+  else if (truncation == Truncation::Ellipsis)
+    lines_ = {elide(text, size, style, width)};
+  else
+    lines_ = text::wrap(text, size, face(), FLT_MAX);
+  linesWidth_ = width;
+  linesEpoch_ = measureEpoch();
+  return lines_;
+}
+
+float TextBlock::unwrappedHeight() const {
+  const auto breaks = std::count(text.begin(), text.end(), '\n');
+  return static_cast<float>(breaks + 1) * lineHeight();
+}
+
+Size TextBlock::whole() const {
+  if (!fresh(wholeEpoch_)) {
+    whole_ = text::measure(text, size, face());
+    wholeEpoch_ = measureEpoch();
+  }
+  return whole_;
+}
+
+float TextBlock::widestWord() const {
+  if (!fresh(widestEpoch_)) {
+    widest_ = 0;
+    for (const auto& word : text::wrap(text, size, face(), 0))
+      widest_ = std::max(widest_, text::measure(word, size, face()).width);
+    widestEpoch_ = measureEpoch();
+  }
+  return widest_;
+}
+
+void TextBlock::drawLines(Painter& p, float x, float top, float width, Color color,
+                          Alignment alignment) const {
+  const float lh = lineHeight();
+  for (const auto& line : lines(width)) {
+    drawText(p, {x, top, width, lh}, line, size, style, color, alignment);
+    top += lh;
+  }
+}
+
+}  // namespace detail
+
 // ---- Text ---------------------------------------------------------------------------------
 
 std::shared_ptr<Text> Text::create(std::string text, Color color) {
   auto t = std::make_shared<Text>();
-  t->text_ = std::move(text);
+  t->block_.text = std::move(text);
   t->color_ = color;
-  t->size_ = themeSize("text");
+  t->block_.size = themeSize("text");
   return t;
 }
 
-void Text::setText(std::string t) {
-  update(text_, std::move(t));
-}
 void Text::setColor(Color c) {
   update(color_, c);
 }
 void Text::setTextSize(float s) {
-  update(size_, s);
-}
-void Text::setStyle(TextStyle s) {
-  update(style_, s);
-}
-void Text::setAlignment(Alignment a) {
-  update(alignment_, a);
-}
-
-void Text::setWrapping(Wrapping w) {
-  update(wrapping_, w);
+  setBlock(&detail::TextBlock::size, s);
 }
 void Text::setTruncation(Truncation t) {
-  update(truncation_, t);
+  setBlock(&detail::TextBlock::truncation, t);
 }
 
 std::vector<std::string> Text::lines() const {
-  const FontFace face = currentTheme().font(style_);
-  if (wrapping_ == Wrapping::Word) return text::wrap(text_, size_, face, bounds().width);
-  if (truncation_ == Truncation::Ellipsis) return {elide(text_, size_, style_, bounds().width)};
-  return {text_};
+  if (block_.wrapping == Wrapping::Off && block_.truncation == Truncation::Off)
+    return {block_.text};
+  return block_.lines(bounds().width);
 }
 
-Size Text::minSize() const {
-  const FontFace face = currentTheme().font(style_);
-  if (wrapping_ == Wrapping::Word) {
-    float widest = 0;
-    for (const auto& word : text::wrap(text_, size_, face, 0))
-      widest = std::max(widest, text::measure(word, size_, face).width);
-    return {widest, heightForWidth(bounds().width > 0 ? bounds().width : FLT_MAX)};
-  }
-  const Size whole = text::measure(text_, size_, face);
-  if (truncation_ == Truncation::Ellipsis)
-    return {std::min(whole.width, text::measure("\u2026", size_, face).width), whole.height};
+Size Text::measureMinSize() const {
+  if (block_.wrapping == Wrapping::Word) return {block_.widestWord(), block_.unwrappedHeight()};
+  const Size whole = block_.whole();
+  if (block_.truncation == Truncation::Ellipsis)
+    return {std::min(whole.width, text::measure("\u2026", block_.size, block_.face()).width),
+            whole.height};
   return whole;
 }
 
-float Text::heightForWidth(float width) const {
-  if (wrapping_ != Wrapping::Word) return minSize().height;
-  const FontFace face = currentTheme().font(style_);
-  return static_cast<float>(text::wrap(text_, size_, face, width).size()) *
-         text::lineHeight(size_, face);
+float Text::measureHeightForWidth(float width) const {
+  if (block_.wrapping != Wrapping::Word) return minSize().height;
+  return static_cast<float>(block_.lines(width).size()) * block_.lineHeight();
 }
 
 void Text::draw(Painter& p) const {
-  if (wrapping_ == Wrapping::Off && truncation_ == Truncation::Off) {
-    drawText(p, bounds(), text_, size_, style_, color_, alignment_);
+  const Rect b = bounds();
+  if (block_.wrapping == Wrapping::Off && block_.truncation == Truncation::Off) {
+    drawText(p, b, block_.text, block_.size, block_.style, color_, alignment_);
     return;
   }
-  const Rect b = bounds();
-  const float lh = text::lineHeight(size_, currentTheme().font(style_));
-  const auto all = lines();
+  const float lh = block_.lineHeight();
   // One line keeps the vertical centring of an unwrapped text; more start at the top.
-  float y = all.size() == 1 ? b.y + (b.height - lh) / 2 : b.y;
-  for (const auto& line : all) {
-    drawText(p, {b.x, y, b.width, lh}, line, size_, style_, color_, alignment_);
-    y += lh;
-  }
+  const float top = block_.lines(b.width).size() == 1 ? b.y + (b.height - lh) / 2 : b.y;
+  block_.drawLines(p, b.x, top, b.width, color_, alignment_);
 }
 
 std::string elide(std::string_view text, float size, TextStyle style, float width) {
@@ -155,7 +199,7 @@ void Rectangle::setCornerRadius(float r) {
   update(radius_, r);
 }
 void Rectangle::setMinSize(Size s) {
-  update(min_, s);
+  updateSize(min_, s);
 }
 void Rectangle::draw(Painter& p) const {
   p.fillRect(bounds(), fill_, radius_);
@@ -175,7 +219,7 @@ void LinearGradient::setColors(Color start, Color end) {
   update(end_, end);
 }
 void LinearGradient::setMinSize(Size s) {
-  update(min_, s);
+  updateSize(min_, s);
 }
 void LinearGradient::draw(Painter& p) const {
   p.gradient(bounds(), start_, end_, angle_);
@@ -199,7 +243,7 @@ void Image::setFillMode(FillMode m) {
   update(mode_, m);
 }
 void Image::setMinSize(Size s) {
-  update(min_, s);
+  updateSize(min_, s);
 }
 
 Rect Image::pictureRect() const {

@@ -31,44 +31,100 @@ std::string elide(std::string_view text, float size, TextStyle style, float widt
 void drawText(Painter& p, Rect area, std::string_view text, float size, TextStyle style,
               Color color, Alignment alignment);
 
-class Text : public Object {
+namespace detail {
+
+// What Text and Label share: a text with its font, and its lines at the width it is given
+// (wrapped at blanks, cut with "…", or its own lines), measured once and kept until the owner
+// changes a property (reset()) or a new theme or font scale comes.
+class TextBlock {
+ public:
+  std::string text;
+  float size = 13;
+  TextStyle style;
+  Wrapping wrapping = Wrapping::Off;
+  Truncation truncation = Truncation::Off;
+
+  // Sets a property; true when it changed (and the kept measurements are gone).
+  template <class T, class U>
+  bool set(T TextBlock::*field, U&& value) {
+    if (this->*field == value) return false;
+    this->*field = std::forward<U>(value);
+    reset();
+    return true;
+  }
+  void reset();
+  FontFace face() const;
+  float lineHeight() const;
+  // The lines drawn at this width: one per line break when neither wrapping nor cut.
+  const std::vector<std::string>& lines(float width) const;
+  // The text unwrapped, as its own lines.
+  Size whole() const;
+  // Its height so (a wrapping text's least height, at any width).
+  float unwrappedHeight() const;
+  // A wrapping text's least width: its widest word.
+  float widestWord() const;
+  // Draws lines(width), one row of lineHeight() each, from `top` down.
+  void drawLines(Painter& p, float x, float top, float width, Color color,
+                 Alignment alignment) const;
+
+ private:
+  bool fresh(unsigned kept) const;
+  mutable std::vector<std::string> lines_;
+  mutable float linesWidth_ = 0;
+  mutable Size whole_;
+  mutable float widest_ = 0;
+  mutable unsigned linesEpoch_ = 0, wholeEpoch_ = 0, widestEpoch_ = 0;
+};
+
+// The properties Text and Label share, kept in one TextBlock.
+class TextObject : public Object {
+ public:
+  const std::string& text() const { return block_.text; }
+  void setText(std::string t) { setBlock(&TextBlock::text, std::move(t)); }
+  TextStyle style() const { return block_.style; }
+  void setStyle(TextStyle s) { setBlock(&TextBlock::style, s); }
+  Alignment alignment() const { return alignment_; }
+  void setAlignment(Alignment a) { update(alignment_, a); }
+  // Word wrapping: as many lines as the width needs (heightForWidth); the minimum height is
+  // that of the lines unwrapped.
+  Wrapping wrapping() const { return block_.wrapping; }
+  void setWrapping(Wrapping w) { setBlock(&TextBlock::wrapping, w); }
+
+ protected:
+  template <class T, class U>
+  void setBlock(T TextBlock::*field, U&& value) {
+    if (block_.set(field, std::forward<U>(value))) resized();
+  }
+  // Mutable: a Label takes its size from the theme when it measures.
+  mutable TextBlock block_;
+  Alignment alignment_ = Alignment::Leading;
+};
+
+}  // namespace detail
+
+// A wrapping Text asks for the width of its longest word.
+class Text : public detail::TextObject {
  public:
   // The size starts at the installed theme's "text" size.
   static std::shared_ptr<Text> create(std::string text, Color color);
 
-  const std::string& text() const { return text_; }
-  void setText(std::string t);
   Color color() const { return color_; }
   void setColor(Color c);
-  float textSize() const { return size_; }
+  float textSize() const { return block_.size; }
   void setTextSize(float s);
-  TextStyle style() const { return style_; }
-  void setStyle(TextStyle s);
-  Alignment alignment() const { return alignment_; }
-  void setAlignment(Alignment a);
-  // Word wrapping: as many lines as the width needs; asks for the width of its longest word.
-  Wrapping wrapping() const { return wrapping_; }
-  void setWrapping(Wrapping w);
   // Ellipsis: a line too long for the width ends in "…"; asks for no more than that width.
-  Truncation truncation() const { return truncation_; }
+  Truncation truncation() const { return block_.truncation; }
   void setTruncation(Truncation t);
   // The lines as drawn at the current width.
   std::vector<std::string> lines() const;
 
-  Size minSize() const override;
-  float heightForWidth(float width) const override;
-
  protected:
+  Size measureMinSize() const override;
+  float measureHeightForWidth(float width) const override;
   void draw(Painter& p) const override;
 
  private:
-  std::string text_;
   Color color_;
-  float size_ = 13;
-  TextStyle style_;
-  Alignment alignment_ = Alignment::Leading;
-  Wrapping wrapping_ = Wrapping::Off;
-  Truncation truncation_ = Truncation::Off;
 };
 
 class Rectangle : public Object {
@@ -81,9 +137,8 @@ class Rectangle : public Object {
   void setCornerRadius(float r);
   void setMinSize(Size s);
 
-  Size minSize() const override { return min_; }
-
  protected:
+  Size measureMinSize() const override { return min_; }
   void draw(Painter& p) const override;
 
  private:
@@ -103,9 +158,8 @@ class LinearGradient : public Object {
   void setColors(Color start, Color end);
   void setMinSize(Size s);
 
-  Size minSize() const override { return min_; }
-
  protected:
+  Size measureMinSize() const override { return min_; }
   void draw(Painter& p) const override;
 
  private:
@@ -129,9 +183,8 @@ class Image : public Object {
   // Where the picture goes inside the object's bounds for the fill mode.
   Rect pictureRect() const;
 
-  Size minSize() const override { return min_; }
-
  protected:
+  Size measureMinSize() const override { return min_; }
   void draw(Painter& p) const override;
 
  private:

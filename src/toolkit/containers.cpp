@@ -18,14 +18,19 @@ bool shown(const ObjectPtr& o) {
 }
 
 bool isSpacer(const ObjectPtr& o) {
-  return dynamic_cast<Spacer*>(o.get()) != nullptr;
+  return dynamic_cast<const Spacer*>(o.get()) != nullptr;
 }
 
-std::vector<ObjectPtr> visibleOf(const std::vector<ObjectPtr>& v) {
-  std::vector<ObjectPtr> out;
-  for (const auto& o : v)
-    if (shown(o)) out.push_back(o);
-  return out;
+// What can be seen of the object being laid out: scroll views narrow it for their content.
+// Event-loop thread only, like the tree.
+constexpr float kEverywhere = 1e30f;
+Rect layoutView{-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
+
+Rect intersect(Rect a, Rect b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 }  // namespace
@@ -35,15 +40,17 @@ std::vector<ObjectPtr> visibleOf(const std::vector<ObjectPtr>& v) {
 std::shared_ptr<Padded> Padded::create(ObjectPtr child) {
   auto p = std::make_shared<Padded>();
   p->child_ = std::move(child);
+  p->kids_ = {p->child_};
+  p->adopt(p->child_);
   return p;
 }
 
-Size Padded::minSize() const {
+Size Padded::measureMinSize() const {
   Size c = shown(child_) ? child_->minSize() : Size{};
   return {c.width + 2 * pad(), c.height + 2 * pad()};
 }
 
-float Padded::heightForWidth(float width) const {
+float Padded::measureHeightForWidth(float width) const {
   return (shown(child_) ? child_->heightForWidth(width - 2 * pad()) : 0) + 2 * pad();
 }
 
@@ -63,45 +70,45 @@ std::shared_ptr<Border> Border::create(ObjectPtr top, ObjectPtr bottom, ObjectPt
   b->left_ = std::move(left);
   b->right_ = std::move(right);
   b->center_ = std::move(center);
+  for (const auto& o : {b->center_, b->top_, b->bottom_, b->left_, b->right_}) {
+    if (!o) continue;
+    b->kids_.push_back(o);
+    b->adopt(o);
+  }
   return b;
 }
 
-std::vector<ObjectPtr> Border::children() const {
-  std::vector<ObjectPtr> out;
-  for (const auto& o : {center_, top_, bottom_, left_, right_})
-    if (o) out.push_back(o);
-  return out;
-}
-
 float Border::middleHeight(float width) const {
-  float sides = 0;
-  if (shown(left_)) sides += left_->minSize().width + pad();
-  if (shown(right_)) sides += right_->minSize().width + pad();
-  float h = 0;
-  if (shown(left_)) h = std::max(h, left_->minSize().height);
-  if (shown(right_)) h = std::max(h, right_->minSize().height);
+  float sides = 0, h = 0;
+  for (const auto& o : {left_, right_}) {
+    if (!shown(o)) continue;
+    const Size m = o->minSize();
+    sides += m.width + pad();
+    h = std::max(h, m.height);
+  }
   if (shown(center_)) h = std::max(h, center_->heightForWidth(width - sides));
   return h;
 }
 
-Size Border::minSize() const {
-  float middleW = 0, parts = 0;
+Size Border::measureMinSize() const {
+  float middleW = 0, h = 0, parts = 0;
   for (const auto& o : {left_, center_, right_}) {
     if (!shown(o)) continue;
-    middleW += o->minSize().width + (parts++ > 0 ? pad() : 0);
+    const Size m = o->minSize();
+    middleW += m.width + (parts++ > 0 ? pad() : 0);
+    h = std::max(h, m.height);
   }
   float w = middleW;
-  if (shown(top_)) w = std::max(w, top_->minSize().width);
-  if (shown(bottom_)) w = std::max(w, bottom_->minSize().width);
-  float h = 0;
-  for (const auto& o : {left_, center_, right_})
-    if (shown(o)) h = std::max(h, o->minSize().height);
-  if (shown(top_)) h += top_->minSize().height + pad();
-  if (shown(bottom_)) h += bottom_->minSize().height + pad();
+  for (const auto& o : {top_, bottom_}) {
+    if (!shown(o)) continue;
+    const Size m = o->minSize();
+    w = std::max(w, m.width);
+    h += m.height + pad();
+  }
   return {w, h};
 }
 
-float Border::heightForWidth(float width) const {
+float Border::measureHeightForWidth(float width) const {
   float h = middleHeight(width);
   if (shown(top_)) h += top_->heightForWidth(width) + pad();
   if (shown(bottom_)) h += bottom_->heightForWidth(width) + pad();
@@ -142,26 +149,30 @@ void Border::layout() {
 std::shared_ptr<Stack> Stack::create(std::vector<ObjectPtr> children) {
   auto s = std::make_shared<Stack>();
   s->children_ = std::move(children);
+  for (const auto& c : s->children_) s->adopt(c);
   return s;
 }
 
 void Stack::add(ObjectPtr child) {
+  adopt(child);
   children_.push_back(std::move(child));
-  changed();
+  resized();
 }
 
-Size Stack::minSize() const {
+Size Stack::measureMinSize() const {
   Size m;
-  for (const auto& o : visibleOf(children_)) {
+  for (const auto& o : children_) {
+    if (!shown(o)) continue;
     Size c = o->minSize();
     m = {std::max(m.width, c.width), std::max(m.height, c.height)};
   }
   return m;
 }
 
-float Stack::heightForWidth(float width) const {
+float Stack::measureHeightForWidth(float width) const {
   float h = 0;
-  for (const auto& o : visibleOf(children_)) h = std::max(h, o->heightForWidth(width));
+  for (const auto& o : children_)
+    if (shown(o)) h = std::max(h, o->heightForWidth(width));
   return h;
 }
 
@@ -175,10 +186,12 @@ void Stack::layout() {
 std::shared_ptr<Center> Center::create(ObjectPtr child) {
   auto c = std::make_shared<Center>();
   c->child_ = std::move(child);
+  c->kids_ = {c->child_};
+  c->adopt(c->child_);
   return c;
 }
 
-Size Center::minSize() const {
+Size Center::measureMinSize() const {
   return shown(child_) ? child_->minSize() : Size{};
 }
 
@@ -193,109 +206,148 @@ void Center::layout() {
 // ---- VBox / HBox --------------------------------------------------------------------------
 
 void Box::add(ObjectPtr child) {
+  adopt(child);
   children_.push_back(std::move(child));
-  changed();
+  resized();
 }
 
 void Box::remove(const ObjectPtr& child) {
-  if (std::erase(children_, child) > 0) changed();
+  if (std::erase(children_, child) == 0) return;
+  disown(child);
+  resized();
 }
 
 void Box::removeAll() {
   if (children_.empty()) return;
+  for (const auto& c : children_) disown(c);
   children_.clear();
-  changed();
+  resized();
 }
 
 void Box::setChildren(std::vector<ObjectPtr> children) {
-  update(children_, std::move(children));
+  if (children == children_) return;
+  for (const auto& c : children_) disown(c);
+  children_ = std::move(children);
+  for (const auto& c : children_) adopt(c);
+  resized();
+}
+
+Size Box::measureAlong(bool vertical) const {
+  float along = 0, across = 0;
+  int placed = 0;
+  for (const auto& o : children_) {
+    if (!shown(o) || isSpacer(o)) continue;
+    const Size m = o->minSize();
+    along += (vertical ? m.height : m.width) + (placed++ > 0 ? pad() : 0);
+    across = std::max(across, vertical ? m.width : m.height);
+  }
+  return vertical ? Size{across, along} : Size{along, across};
+}
+
+std::vector<Box::Slot> Box::slots(bool vertical, float room, float width) const {
+  std::vector<Slot> out;
+  float used = 0;
+  int spacers = 0;
+  size_t lastPlaced = 0;
+  for (const auto& o : children_) {
+    if (!shown(o)) continue;
+    if (isSpacer(o)) {
+      ++spacers;
+      out.push_back({o.get(), true, 0, 0});
+      continue;
+    }
+    const float length = vertical ? o->heightForWidth(width) : o->minSize().width;
+    if (lastPlaced > 0) used += pad();
+    used += length;
+    out.push_back({o.get(), false, length, 0});
+    lastPlaced = out.size();
+  }
+  const float share = spacers > 0 ? std::max(0.0f, room - used) / static_cast<float>(spacers) : 0;
+  // One gap after each child that has another non-spacer after it.
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i].spacer) {
+      out[i].length = share;
+    } else if (i + 1 < lastPlaced) {
+      out[i].gap = pad();
+    }
+  }
+  return out;
 }
 
 std::shared_ptr<VBox> VBox::create(std::vector<ObjectPtr> children) {
   auto b = std::make_shared<VBox>();
   b->children_ = std::move(children);
+  for (const auto& c : b->children_) b->adopt(c);
   return b;
 }
 
-Size VBox::minSize() const {
-  Size m;
-  int n = 0;
-  for (const auto& o : visibleOf(children_)) {
-    if (isSpacer(o)) continue;
-    Size c = o->minSize();
-    m.width = std::max(m.width, c.width);
-    m.height += c.height + (n++ > 0 ? pad() : 0);
-  }
-  return m;
+void VBox::setOnlyRowsInView(bool on) {
+  update(onlyInView_, on);
 }
 
-float VBox::heightForWidth(float width) const {
+Size VBox::measureMinSize() const {
+  return measureAlong(true);
+}
+
+float VBox::measureHeightForWidth(float width) const {
   float h = 0;
-  int n = 0;
-  for (const auto& o : visibleOf(children_)) {
-    if (isSpacer(o)) continue;
-    h += o->heightForWidth(width) + (n++ > 0 ? pad() : 0);
-  }
+  for (const auto& s : slots(true, 0, width)) h += s.length + s.gap;
   return h;
 }
 
 void VBox::layout() {
   const Rect b = bounds();
-  const auto kids = visibleOf(children_);
-  float used = 0;
-  int spacers = 0;
-  std::vector<float> heights;
-  for (const auto& o : kids) {
-    heights.push_back(isSpacer(o) ? 0 : o->heightForWidth(b.width));
-    used += heights.back();
-    spacers += isSpacer(o) ? 1 : 0;
-  }
-  if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
-  const float extra =
-      spacers > 0 ? std::max(0.0f, b.height - used) / static_cast<float>(spacers) : 0;
+  const Rect view = layoutView;
   float y = b.y;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    const float h = isSpacer(kids[i]) ? extra : heights[i];
-    kids[i]->place({b.x, y, b.width, h});
-    y += h + pad();
+  firstInView_ = children_.size();
+  endInView_ = 0;
+  size_t k = 0;
+  for (const auto& s : slots(true, b.height, b.width)) {
+    while (children_[k].get() != s.child) ++k;
+    const Rect r{b.x, y, b.width, s.length};
+    if (!onlyInView_ || (r.y < view.y + view.height && r.y + r.height > view.y)) {
+      s.child->place(r);
+      firstInView_ = std::min(firstInView_, k);
+      endInView_ = k + 1;
+    } else {
+      moveOnly(*s.child, r);
+    }
+    y += s.length + s.gap;
   }
+  if (firstInView_ > endInView_) firstInView_ = endInView_ = 0;
+}
+
+std::span<const ObjectPtr> VBox::childrenInView() const {
+  if (!onlyInView_) return children_;
+  // Hidden children in the range draw nothing: paint and hit testing skip them.
+  return std::span<const ObjectPtr>(children_).subspan(firstInView_, endInView_ - firstInView_);
 }
 
 std::shared_ptr<HBox> HBox::create(std::vector<ObjectPtr> children) {
   auto b = std::make_shared<HBox>();
   b->children_ = std::move(children);
+  for (const auto& c : b->children_) b->adopt(c);
   return b;
 }
 
-Size HBox::minSize() const {
-  Size m;
-  int n = 0;
-  for (const auto& o : visibleOf(children_)) {
-    if (isSpacer(o)) continue;
-    Size c = o->minSize();
-    m.height = std::max(m.height, c.height);
-    m.width += c.width + (n++ > 0 ? pad() : 0);
-  }
-  return m;
+Size HBox::measureMinSize() const {
+  return measureAlong(false);
+}
+
+float HBox::measureHeightForWidth(float) const {
+  // Each child is as wide as its minimum, so that is the width its height is asked for.
+  float h = 0;
+  for (const auto& o : children_)
+    if (shown(o) && !isSpacer(o)) h = std::max(h, o->heightForWidth(o->minSize().width));
+  return h;
 }
 
 void HBox::layout() {
   const Rect b = bounds();
-  const auto kids = visibleOf(children_);
-  float used = 0;
-  int spacers = 0;
-  for (const auto& o : kids) {
-    used += isSpacer(o) ? 0 : o->minSize().width;
-    spacers += isSpacer(o) ? 1 : 0;
-  }
-  if (!kids.empty()) used += pad() * static_cast<float>(kids.size() - 1);
-  const float extra =
-      spacers > 0 ? std::max(0.0f, b.width - used) / static_cast<float>(spacers) : 0;
   float x = b.x;
-  for (const auto& o : kids) {
-    const float w = isSpacer(o) ? extra : o->minSize().width;
-    o->place({x, b.y, w, b.height});
-    x += w + pad();
+  for (const auto& s : slots(false, b.width, 0)) {
+    s.child->place({x, b.y, s.length, b.height});
+    x += s.length + s.gap;
   }
 }
 
@@ -306,17 +358,13 @@ std::shared_ptr<Form> Form::create() {
 }
 
 void Form::append(ObjectPtr caption, ObjectPtr value) {
-  rows_.emplace_back(std::move(caption), std::move(value));
-  changed();
-}
-
-std::vector<ObjectPtr> Form::children() const {
-  std::vector<ObjectPtr> out;
-  for (const auto& [c, v] : rows_) {
-    if (c) out.push_back(c);
-    if (v) out.push_back(v);
+  for (const auto& o : {caption, value}) {
+    if (!o) continue;
+    adopt(o);
+    cells_.push_back(o);
   }
-  return out;
+  rows_.emplace_back(std::move(caption), std::move(value));
+  resized();
 }
 
 float Form::captionWidth() const {
@@ -326,7 +374,7 @@ float Form::captionWidth() const {
   return w;
 }
 
-Size Form::minSize() const {
+Size Form::measureMinSize() const {
   const float cw = captionWidth();
   float vw = 0, h = 0;
   int n = 0;
@@ -342,7 +390,7 @@ Size Form::minSize() const {
   return {cw + pad() + vw, h};
 }
 
-float Form::heightForWidth(float width) const {
+float Form::measureHeightForWidth(float width) const {
   const float cw = captionWidth();
   float h = 0;
   int n = 0;
@@ -380,14 +428,16 @@ constexpr float kMinViewHeight = 32;
 std::shared_ptr<VScroll> VScroll::create(ObjectPtr content) {
   auto s = std::make_shared<VScroll>();
   s->content_ = std::move(content);
+  s->kids_ = {s->content_};
+  s->adopt(s->content_);
   return s;
 }
 
 void VScroll::setMinSize(Size s) {
-  update(min_, s);
+  updateSize(min_, s);
 }
 
-Size VScroll::minSize() const {
+Size VScroll::measureMinSize() const {
   const float cw = shown(content_) ? content_->minSize().width : 0;
   return {std::max(min_.width, cw), std::max(min_.height, kMinViewHeight)};
 }
@@ -455,7 +505,10 @@ void VScroll::layout() {
   const Rect b = bounds();
   const float h = contentHeight();
   offset_ = std::clamp(offset_, 0.0f, std::max(0.0f, h - b.height));
+  const Rect outer = layoutView;
+  layoutView = intersect(outer, b);
   content_->place({b.x, b.y - offset_, b.width, h});
+  layoutView = outer;
 }
 
 bool VScroll::scrolled(Position, float dy) {
@@ -522,12 +575,21 @@ void VScroll::drawOver(Painter& p) const {
 std::shared_ptr<AppTabs> AppTabs::create(std::vector<TabItem> items) {
   auto t = std::make_shared<AppTabs>();
   t->items_ = std::move(items);
+  for (const auto& item : t->items_) t->adopt(item.content);
+  t->showSelected();
   return t;
+}
+
+void AppTabs::showSelected() {
+  shown_.clear();
+  if (!items_.empty() && items_[static_cast<size_t>(selected_)].content)
+    shown_.push_back(items_[static_cast<size_t>(selected_)].content);
 }
 
 void AppTabs::select(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   update(selected_, index);
+  showSelected();
 }
 
 void AppTabs::selectNext(int step) {
@@ -559,12 +621,7 @@ Rect AppTabs::tabRect(int i) const {
   return {x, b.y, tabWidth(i), barHeight()};
 }
 
-std::vector<ObjectPtr> AppTabs::children() const {
-  if (items_.empty() || !items_[static_cast<size_t>(selected_)].content) return {};
-  return {items_[static_cast<size_t>(selected_)].content};
-}
-
-Size AppTabs::minSize() const {
+Size AppTabs::measureMinSize() const {
   float bar = 0;
   Size content;
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {

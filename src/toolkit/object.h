@@ -6,9 +6,14 @@
 // ancestor shown, on the selected tab), and drawing clears the marks. Only the event-loop thread
 // touches objects. Layout is recomputed from the root on every frame: place() gives an object
 // its rectangle and lays out its children, minSize() and heightForWidth() say what it needs.
+// Those two are measured once and kept until something they depend on changes: a setter that
+// changes the object's size calls resized(), which drops the kept sizes of the object and of
+// every container holding it; showing or hiding an object, or changing a container's children,
+// does the same; a new theme or font scale drops every kept size.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,10 +33,10 @@ class Object : public std::enable_shared_from_this<Object> {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  virtual Size minSize() const = 0;
+  Size minSize() const;
   // The height the object needs at the given width; only wrapping content differs from
   // minSize().height.
-  virtual float heightForWidth(float width) const;
+  float heightForWidth(float width) const;
 
   void show();
   void hide();
@@ -46,10 +51,10 @@ class Object : public std::enable_shared_from_this<Object> {
   // The rectangle given by the last layout, absolute within the window.
   Rect bounds() const { return bounds_; }
   Size size() const { return {bounds_.width, bounds_.height}; }
-  Position position() const { return {bounds_.x, bounds_.y}; }
   void place(Rect r);
 
-  virtual std::vector<ObjectPtr> children() const { return {}; }
+  // May hold null entries for absent parts.
+  virtual const std::vector<ObjectPtr>& children() const;
   // Draws the object and then its visible children, and clears their changed marks.
   void paint(Painter& p) const;
 
@@ -77,6 +82,9 @@ class Object : public std::enable_shared_from_this<Object> {
  protected:
   // Marks the object changed and asks for a frame; setters call it on a real change only.
   void changed();
+  // As changed(), for a change that can alter the object's size: drops the kept measurements of
+  // the object and of every container holding it.
+  void resized();
   // Sets a property and marks the object changed when the value differs.
   template <class T, class U>
   void update(T& field, U&& value) {
@@ -84,6 +92,26 @@ class Object : public std::enable_shared_from_this<Object> {
     field = std::forward<U>(value);
     changed();
   }
+  // The same for a property the object's size depends on.
+  template <class T, class U>
+  void updateSize(T& field, U&& value) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    resized();
+  }
+  // Containers: the child's size changes reach this object's kept measurements. An object is in
+  // one container at a time; disown() undoes adopt() for a child taken out.
+  void adopt(const ObjectPtr& child);
+  void disown(const ObjectPtr& child);
+  // What minSize() and heightForWidth() return, measured afresh; the default height is the
+  // minimum height.
+  virtual Size measureMinSize() const = 0;
+  virtual float measureHeightForWidth(float width) const;
+  // The children drawn, hit and checked for changes: all of them unless the container lays out
+  // only those in view (VBox::setOnlyRowsInView).
+  virtual std::span<const ObjectPtr> childrenInView() const { return children(); }
+  // Sets the rectangle without laying out what is inside (a row outside the view).
+  static void moveOnly(Object& o, Rect r) { o.bounds_ = r; }
 
   // Returns true when the object used the wheel (scroll containers).
   virtual bool scrolled(Position, float dy) {
@@ -102,7 +130,16 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual bool overlayAt(Position) const { return false; }
 
  private:
+  // Drops the kept measurements here and up the chain of containers.
+  void dropMeasures();
+  bool measuresKept() const;
+
   Rect bounds_;
+  std::weak_ptr<Object> parent_;
+  // Kept measurements, valid while epoch matches the global one (a new theme or font scale).
+  mutable Size keptMin_;
+  mutable float keptWidth_ = 0, keptHeight_ = 0;
+  mutable unsigned minEpoch_ = 0, hfwEpoch_ = 0;  // 0: not measured
   bool visible_ = true;
   bool focused_ = false;
   // What the last frame drew of this object: stale until it is first drawn.
@@ -116,5 +153,12 @@ void drawFocusRing(Painter& p, Rect around);
 
 // Asks for a redraw of the window, from the event-loop thread or any other thread.
 void requestRedraw();
+
+namespace detail {
+// Drops every kept measurement: the theme or the fonts' scale changed.
+void remeasureAll();
+// Changes whenever remeasureAll() is called; never 0, which marks "not measured".
+unsigned measureEpoch();
+}  // namespace detail
 
 }  // namespace tk

@@ -24,6 +24,7 @@
 #include "embed/notoSansMonoBold.h"
 #include "embed/notoSansRegular.h"
 #include "emoji_atlas.h"  // generated
+#include "toolkit/object.h"
 
 namespace tk::text {
 namespace {
@@ -146,10 +147,12 @@ float emojiAdvance(float size) {
   return std::round(size * 1.25f);
 }
 
+constexpr char32_t kFirstEmoji = std::ranges::min(emoji::kCodepoints);
+
 bool isEmoji(char32_t c) {
-  for (char32_t e : emoji::kCodepoints)
-    if (e == c) return true;
-  return false;
+  // Nearly every character is below the first one: no look-up for them.
+  if (c < kFirstEmoji) return false;
+  return std::ranges::find(emoji::kCodepoints, c) != std::end(emoji::kCodepoints);
 }
 
 // One code point at s[i]; returns its length in bytes (1 for a malformed byte). ImGui's own
@@ -223,6 +226,8 @@ bool setScale(float s) {
   if (s <= 0 || s == f.scale) return false;
   f.scale = s;
   build(f);
+  // Widths are rounded to the new pixel grid: what was measured no longer holds.
+  detail::remeasureAll();
   return true;
 }
 
@@ -272,22 +277,81 @@ Size measure(std::string_view utf8, float size, FontFace face) {
   return total;
 }
 
+namespace {
+
+// The width of a line as measure() makes it, built up piece by piece: each plain run summed
+// glyph by glyph as ImGui sums it, and the runs added in order. Appending to a line therefore
+// costs only the appended bytes.
+class LineWidth {
+ public:
+  LineWidth(float size, FontFace face) : size_(size) {
+    const FontChoice fc = choose(size, face);
+    font_ = fc.font;
+    glyphScale_ = fc.pixelSize / fc.font->FontSize;
+    unit_ = fonts().scale;
+  }
+  void append(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+      char32_t code = 0;
+      size_t next = i + decodeUtf8(s, i, &code);
+      if (isEmoji(code)) {
+        endRun();
+        total_ += emojiAdvance(size_);
+        if (s.substr(next, 3) == "\xEF\xB8\x8F") next += 3;
+      } else if (code != '\r') {
+        const auto c = static_cast<int>(code);
+        runPx_ +=
+            (c < font_->IndexAdvanceX.Size ? font_->IndexAdvanceX[c] : font_->FallbackAdvanceX) *
+            glyphScale_;
+        inRun_ = true;
+      }
+      i = next;
+    }
+  }
+  float width() const { return inRun_ ? total_ + runPx_ / unit_ : total_; }
+
+ private:
+  void endRun() {
+    if (inRun_) total_ += runPx_ / unit_;
+    runPx_ = 0;
+    inRun_ = false;
+  }
+  ImFont* font_;
+  float size_, glyphScale_, unit_;
+  float total_ = 0, runPx_ = 0;
+  bool inRun_ = false;
+};
+
+}  // namespace
+
 std::vector<std::string> wrap(std::string_view utf8, float size, FontFace face, float width) {
   std::vector<std::string> out;
-  auto widthOf = [&](std::string_view s) { return measure(s, size, face).width; };
+  const LineWidth none(size, face);
   for (auto para : splitLines(utf8)) {
     std::string line;
+    LineWidth lineWidth = none;
     size_t i = 0;
     while (i <= para.size()) {
       size_t sp = para.find(' ', i);
       if (sp == std::string_view::npos) sp = para.size();
-      std::string_view word = para.substr(i, sp - i);
-      std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-      if (line.empty() || widthOf(candidate) <= width) {
-        line = std::move(candidate);
+      const std::string_view word = para.substr(i, sp - i);
+      if (line.empty()) {
+        line = word;
+        lineWidth = none;
+        lineWidth.append(word);
       } else {
-        out.push_back(std::move(line));
-        line = std::string(word);
+        LineWidth longer = lineWidth;
+        longer.append(" ");
+        longer.append(word);
+        if (longer.width() <= width) {
+          line.append(" ").append(word);
+          lineWidth = longer;
+        } else {
+          out.push_back(std::move(line));
+          line = std::string(word);
+          lineWidth = none;
+          lineWidth.append(word);
+        }
       }
       i = sp + 1;
     }

@@ -1,5 +1,7 @@
 #include "toolkit/theme.h"
 
+#include "toolkit/object.h"
+
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -109,7 +111,10 @@ const Theme& currentTheme() {
 
 void setCurrentTheme(std::shared_ptr<const Theme> theme) {
   std::lock_guard lock(themeMutex);
-  if (theme) installed->push_back(std::move(theme));
+  if (!theme) return;
+  installed->push_back(std::move(theme));
+  // Sizes measured with the old theme's fonts and gaps no longer hold.
+  detail::remeasureAll();
 }
 
 Color themeColor(std::string_view name) {

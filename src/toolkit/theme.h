@@ -17,9 +17,6 @@ struct TextStyle {
   bool bold = false;
   bool italic = false;
   bool monospace = false;
-  bool symbol = false;
-  int tabWidth = 0;
-  bool underline = false;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

@@ -2,17 +2,12 @@
 #include "toolkit/widgets.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "toolkit/text.h"
 
 namespace tk {
 namespace {
-
-FontFace faceOf(TextStyle s) {
-  return currentTheme().font(s);
-}
 
 float textSize() {
   return themeSize("text");
@@ -24,57 +19,39 @@ float textSize() {
 
 std::shared_ptr<Label> Label::create(std::string text) {
   auto l = std::make_shared<Label>();
-  l->text_ = std::move(text);
+  l->block_.text = std::move(text);
   return l;
 }
-void Label::setText(std::string t) {
-  update(text_, std::move(t));
-}
-void Label::setWrapping(Wrapping w) {
-  update(wrapping_, w);
-}
-void Label::setAlignment(Alignment a) {
-  update(alignment_, a);
-}
-void Label::setStyle(TextStyle s) {
-  update(style_, s);
-}
-
 float Label::inset() const {
   return themeSize("innerPadding") / 2;
 }
 
-Size Label::minSize() const {
-  if (wrapping_ == Wrapping::Word) {
-    const float w = bounds().width > 0 ? bounds().width : FLT_MAX;
-    return {2 * inset(), heightForWidth(w)};
-  }
-  Size t = text::measure(text_, textSize(), faceOf(style_));
+const detail::TextBlock& Label::block() const {
+  block_.set(&detail::TextBlock::size, textSize());
+  return block_;
+}
+
+Size Label::measureMinSize() const {
+  if (block().wrapping == Wrapping::Word)
+    return {2 * inset(), block().unwrappedHeight() + 2 * inset()};
+  const Size t = block().whole();
   return {t.width + 2 * inset(), t.height + 2 * inset()};
 }
 
-float Label::heightForWidth(float width) const {
-  if (wrapping_ != Wrapping::Word) return minSize().height;
-  const float lh = text::lineHeight(textSize(), faceOf(style_));
-  const auto n = text::wrap(text_, textSize(), faceOf(style_), width - 2 * inset()).size();
-  return static_cast<float>(n) * lh + 2 * inset();
+float Label::measureHeightForWidth(float width) const {
+  if (block().wrapping != Wrapping::Word) return minSize().height;
+  const auto n = block().lines(width - 2 * inset()).size();
+  return static_cast<float>(n) * block().lineHeight() + 2 * inset();
 }
 
 std::vector<std::string> Label::lines() const {
-  if (wrapping_ != Wrapping::Word) return text::wrap(text_, textSize(), faceOf(style_), FLT_MAX);
-  return text::wrap(text_, textSize(), faceOf(style_), bounds().width - 2 * inset());
+  return block().lines(bounds().width - 2 * inset());
 }
 
 void Label::draw(Painter& p) const {
-  const FontFace face = faceOf(style_);
-  const float lh = text::lineHeight(textSize(), face);
   const Rect b = bounds();
-  float y = b.y + inset();
-  for (const auto& line : lines()) {
-    drawText(p, {b.x + inset(), y, b.width - 2 * inset(), lh}, line, textSize(), style_,
-             themeColor("foreground"), alignment_);
-    y += lh;
-  }
+  block().drawLines(p, b.x + inset(), b.y + inset(), b.width - 2 * inset(),
+                    themeColor("foreground"), alignment_);
 }
 
 // ---- Button -------------------------------------------------------------------------------
@@ -86,7 +63,7 @@ std::shared_ptr<Button> Button::create(std::string text, std::function<void()> o
   return b;
 }
 void Button::setText(std::string t) {
-  update(text_, std::move(t));
+  updateSize(text_, std::move(t));
 }
 void Button::setImportance(Importance i) {
   update(importance_, i);
@@ -117,7 +94,7 @@ std::string Button::textColorName() const {
   return "foreground";
 }
 
-Size Button::minSize() const {
+Size Button::measureMinSize() const {
   const float pad = themeSize("innerPadding");
   Size t = text::measure(text_, textSize(), FontFace::Bold);
   return {t.width + 4 * pad, t.height + 2 * pad};
@@ -172,7 +149,7 @@ void ProgressBarInfinite::stop() {
   update(running_, false);
 }
 
-Size ProgressBarInfinite::minSize() const {
+Size ProgressBarInfinite::measureMinSize() const {
   return {4 * themeSize("innerPadding"), themeSize("innerPadding")};
 }
 
@@ -198,7 +175,7 @@ std::shared_ptr<Separator> Separator::create() {
   return std::make_shared<Separator>();
 }
 
-Size Separator::minSize() const {
+Size Separator::measureMinSize() const {
   const float t = std::max(1.0f, themeSize("separatorThickness"));
   return {t, t};
 }
@@ -215,7 +192,7 @@ std::shared_ptr<Icon> Icon::create(std::string themeIconName) {
   return i;
 }
 
-Size Icon::minSize() const {
+Size Icon::measureMinSize() const {
   const float s = themeSize("iconInline");
   return {s, s};
 }

@@ -12,34 +12,24 @@ namespace tk {
 
 // Text in the theme's text size and "foreground" colour, inset by half the theme's
 // "innerPadding" on every side. A wrapping label is as tall as its lines at the width it is
-// given and asks for no width of its own.
-class Label : public Object {
+// given (heightForWidth) and asks for no width of its own; its minimum height is that of its
+// lines unwrapped.
+class Label : public detail::TextObject {
  public:
   static std::shared_ptr<Label> create(std::string text);
 
-  const std::string& text() const { return text_; }
-  void setText(std::string t);
-  Wrapping wrapping() const { return wrapping_; }
-  void setWrapping(Wrapping w);
-  Alignment alignment() const { return alignment_; }
-  void setAlignment(Alignment a);
-  TextStyle style() const { return style_; }
-  void setStyle(TextStyle s);
-
-  Size minSize() const override;
-  float heightForWidth(float width) const override;
   // The lines as drawn at the current width.
   std::vector<std::string> lines() const;
 
  protected:
+  Size measureMinSize() const override;
+  float measureHeightForWidth(float width) const override;
   void draw(Painter& p) const override;
 
  private:
   float inset() const;
-  std::string text_;
-  Wrapping wrapping_ = Wrapping::Off;
-  Alignment alignment_ = Alignment::Leading;
-  TextStyle style_;
+  // The block with the theme's text size (a new theme drops every kept measurement).
+  const detail::TextBlock& block() const;
 };
 
 enum class Importance { Low, Medium, High };
@@ -62,7 +52,6 @@ class Button : public Object {
   std::string fillColorName() const;
   std::string textColorName() const;
 
-  Size minSize() const override;
   bool wantsPointer() const override { return true; }
   // Tab reaches an enabled button; Space or Enter presses the focused one as a click does. One
   // disabled while focused keeps its place in the order, without a ring, and ignores keys.
@@ -73,6 +62,7 @@ class Button : public Object {
   void hoverChanged(bool on) override;
 
  protected:
+  Size measureMinSize() const override;
   void draw(Painter& p) const override;
 
  private:
@@ -93,9 +83,8 @@ class ProgressBarInfinite : public Object {
   void stop();
   bool running() const { return running_; }
 
-  Size minSize() const override;
-
  protected:
+  Size measureMinSize() const override;
   void draw(Painter& p) const override;
 
  private:
@@ -106,9 +95,9 @@ class ProgressBarInfinite : public Object {
 class Separator : public Object {
  public:
   static std::shared_ptr<Separator> create();
-  Size minSize() const override;
 
  protected:
+  Size measureMinSize() const override;
   void draw(Painter& p) const override;
 };
 
@@ -117,9 +106,9 @@ class Icon : public Object {
  public:
   static std::shared_ptr<Icon> create(std::string themeIconName);
   const std::string& name() const { return name_; }
-  Size minSize() const override;
 
  protected:
+  Size measureMinSize() const override;
   void draw(Painter& p) const override;
 
  private:
@@ -130,7 +119,9 @@ class Icon : public Object {
 class Spacer : public Object {
  public:
   static std::shared_ptr<Spacer> create();
-  Size minSize() const override { return {}; }
+
+ protected:
+  Size measureMinSize() const override { return {}; }
 };
 
 }  // namespace tk

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <string>
+#include <vector>
+
 #include "recording_painter.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"
@@ -274,6 +278,46 @@ TEST(Text, WordWrapAsksForItsWidestWordAndGrowsDownwards) {
     EXPECT_FLOAT_EQ(p.drawn[i].rect.y, static_cast<float>(i) * line);
     EXPECT_LE(tk::text::measure(lines[i], 12, tk::FontFace::Italic).width, 120);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Wrapping is greedy at blanks: every line fits its width (or is one word too long for it), and
+// no line could have taken the first word of the next. Checked on a long paragraph with accents,
+// punctuation and inline emoji, from no width at all to unbounded.
+TEST(TextWrap, EveryLineFitsAndTakesEveryWordThatFits) {
+  const std::string sentence =
+      "The router answers \xE2\xAD\x90 every second, r\xC3\xA9seau a reply \xF0\x9F\x93\xBATV "
+      "within milliseconds.";
+  std::string para = sentence;
+  for (int i = 0; i < 50; ++i) para += " " + sentence;
+  const auto width = [](const std::string& s) {
+    return tk::text::measure(s, 13, tk::FontFace::Regular).width;
+  };
+  for (float room : {0.0f, 40.0f, 123.5f, 560.0f, FLT_MAX}) {
+    SCOPED_TRACE(room);
+    const auto lines = tk::text::wrap(para, 13, tk::FontFace::Regular, room);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      joined += (i ? " " : "") + lines[i];
+      if (lines[i].find(' ') != std::string::npos) {
+        EXPECT_LE(width(lines[i]), room) << lines[i];
+      }
+      if (i + 1 < lines.size()) {
+        const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+        EXPECT_GT(width(lines[i] + " " + next), room) << lines[i];
+      }
+    }
+    EXPECT_EQ(joined, para);
+    if (room == FLT_MAX) {
+      EXPECT_EQ(lines.size(), 1u);
+    }
+  }
+  // Line breaks in the text always break.
+  EXPECT_EQ(tk::text::wrap("one two\nthree", 13, tk::FontFace::Regular, FLT_MAX),
+            (std::vector<std::string>{"one two", "three"}));
 }
 
 }  // namespace
