@@ -11,6 +11,7 @@
 int main() {
   using namespace pelloran;
   core::restrictDllSearchToSystem();  // before the window library loads its DLLs
+  core::setLoadFailureTitle(app::kWindowTitle);
   core::shareAllocatorArenas();
   auto application = tk::App::create(app::kAppID);
   application->setIcon(ui::IconMarkResource());
@@ -18,6 +19,7 @@ int main() {
   auto window = application->newWindow(app::kWindowTitle);
   window->resize(app::kWindowSize);
   window->centerOnScreen();
+  window->setMinimumSize(app::kWindowMinSize);
 
   auto wifi = tk::TabItem{"Wi-Fi", app::wifiTab(window)};
   auto internet = tk::TabItem{"Internet speed", app::internetTab(window)};

@@ -1,5 +1,9 @@
-// Where the program may load DLLs from.
+// Where the program may load DLLs from, and what happens when a system DLL it needs is missing.
 #pragma once
+
+#include <string_view>
+
+#include "core/error.h"
 
 namespace pelloran::core {
 
@@ -7,5 +11,18 @@ namespace pelloran::core {
 // only, never from the program's own folder (a download folder can hold anything) or the working
 // directory. Called first in main, before any library loads one. Elsewhere it does nothing.
 void restrictDllSearchToSystem();
+
+// Windows: a delay-imported DLL or function that cannot be found at its first call ends the
+// program: a message box under this title names it (the program has no console), then the
+// process exits with kMissingDllExit or kMissingFunctionExit. `title` must outlive the process.
+void setLoadFailureTitle(const char* title);
+inline constexpr int kMissingDllExit = 126;       // as ERROR_MOD_NOT_FOUND
+inline constexpr int kMissingFunctionExit = 127;  // as ERROR_PROC_NOT_FOUND
+
+// Windows: loads `dll` (as the program delay-imports it, e.g. "winhttp.dll") from the system
+// directory and checks that it has every function the program delay-imports from it. A feature
+// that can go on without it calls this before its first call into the DLL and reports the
+// failure as its own. The answer is kept: the DLL stays loaded once found. Elsewhere: no failure.
+Failure checkDelayImports(std::string_view dll);
 
 }  // namespace pelloran::core

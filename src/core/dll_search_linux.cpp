@@ -6,4 +6,10 @@ namespace pelloran::core {
 // (RPATH $ORIGIN), and ours does not.
 void restrictDllSearchToSystem() {}
 
+// Libraries are bound at start-up on Linux: a missing one stops the program before main.
+void setLoadFailureTitle(const char*) {}
+Failure checkDelayImports(std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace pelloran::core
