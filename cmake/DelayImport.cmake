@@ -5,7 +5,7 @@
 # exe's import table and is loaded on the first call of one of its functions, by the hook in
 # src/core/dll_search_windows.cpp, from the system directory only. A DLL of the same name beside
 # the exe or in the working directory is never considered. One that cannot be found there ends the
-# program with a message box, unless the feature asked core::checkDelayImports first.
+# program with a message box, unless the feature asked core::loadSystemLibrary first.
 #
 # Each delay-import library is made at build time with dlltool from a .def that lists every
 # function of mingw's import library for that DLL (read with nm), so no list is kept by hand.

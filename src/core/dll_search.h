@@ -19,10 +19,10 @@ void setLoadFailureTitle(const char* title);
 inline constexpr int kMissingDllExit = 126;       // as ERROR_MOD_NOT_FOUND
 inline constexpr int kMissingFunctionExit = 127;  // as ERROR_PROC_NOT_FOUND
 
-// Windows: loads `dll` (as the program delay-imports it, e.g. "winhttp.dll") from the system
-// directory and checks that it has every function the program delay-imports from it. A feature
-// that can go on without it calls this before its first call into the DLL and reports the
-// failure as its own. The answer is kept: the DLL stays loaded once found. Elsewhere: no failure.
-Failure checkDelayImports(std::string_view dll);
+// Windows: loads `dll` (e.g. "winhttp.dll") from the system directory and keeps it loaded, so
+// that the delay-loaded calls into it that follow find it. A feature that can go on without the
+// DLL calls this before its first call into it and reports the failure as its own. (A function
+// missing from a DLL that loads still ends the program as above.) Elsewhere: no failure.
+Failure loadSystemLibrary(std::string_view dll);
 
 }  // namespace pelloran::core

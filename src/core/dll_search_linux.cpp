@@ -8,7 +8,7 @@ void restrictDllSearchToSystem() {}
 
 // Libraries are bound at start-up on Linux: a missing one stops the program before main.
 void setLoadFailureTitle(const char*) {}
-Failure checkDelayImports(std::string_view) {
+Failure loadSystemLibrary(std::string_view) {
   return std::nullopt;
 }
 

@@ -93,69 +93,20 @@ void setLoadFailureTitle(const char* title) {
 
 // ---- checked ahead --------------------------------------------------------------------------
 
-namespace {
-
-// This module's image: its delay-import table lists, per DLL, the functions it takes from it.
-const unsigned char* imageBase() {
-  HMODULE self = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&imageBase), &self);
-  return reinterpret_cast<const unsigned char*>(self);
-}
-
-// Every function `dll` must have, checked against `module`; one descriptor of the table.
-Failure checkFunctions(const unsigned char* base, const ImgDelayDescr& d, HMODULE module,
-                       const std::string& dll) {
-  for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d.rvaINT); t->u1.AddressOfData;
-       ++t) {
-    DelayLoadProc p{};
-    if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) {
-      p.dwOrdinal = static_cast<DWORD>(IMAGE_ORDINAL(t->u1.Ordinal));
-    } else {
-      p.fImportByName = TRUE;
-      p.szProcName = reinterpret_cast<const char*>(
-          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
-    }
-    const LPCSTR name = p.fImportByName ? p.szProcName : MAKEINTRESOURCEA(p.dwOrdinal);
-    if (!GetProcAddress(module, name)) return Error{procName(p) + " is missing from " + dll};
-  }
-  return std::nullopt;
-}
-
-Failure checkNow(const std::string& dll) {
-  const unsigned char* base = imageBase();
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
-  HMODULE module = nullptr;
-  for (auto* d = reinterpret_cast<const ImgDelayDescr*>(base + dir.VirtualAddress);
-       dir.VirtualAddress && d->rvaDLLName; ++d) {
-    // Addresses rather than offsets are a 32-bit relic that no 64-bit linker writes.
-    if (!(d->grAttrs & dlattrRva)) continue;
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + d->rvaDLLName), dll.c_str()) != 0) continue;
-    if (!module) module = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module) return Error{dll + " could not be loaded from the system folder"};
-    if (auto e = checkFunctions(base, *d, module, dll)) {
-      FreeLibrary(module);
-      return e;
-    }
-  }
-  if (!module) return Error{dll + " is not among the program's delay-loaded DLLs"};
-  return std::nullopt;  // kept loaded, so the calls that follow find it
-}
-
-}  // namespace
-
-Failure checkDelayImports(std::string_view dll) {
+Failure loadSystemLibrary(std::string_view dll) {
+  // Each is loaded once and never freed: the answer holds for the process's life.
   static std::mutex mu;
   static std::map<std::string, Failure> known;
-  std::string key(dll);
-  CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
+  std::string name(dll);
+  CharLowerBuffA(name.data(), static_cast<DWORD>(name.size()));
   std::lock_guard<std::mutex> lock(mu);
-  auto it = known.find(key);
-  if (it == known.end()) it = known.emplace(key, checkNow(key)).first;
+  auto it = known.find(name);
+  if (it == known.end()) {
+    Failure f;
+    if (!LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+      f = Error{name + " could not be loaded from the system folder"};
+    it = known.emplace(name, f).first;
+  }
   return it->second;
 }
 

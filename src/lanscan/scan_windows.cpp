@@ -15,11 +15,11 @@
 
 namespace pelloran::lanscan {
 std::vector<Device> readARPTableWindows(const core::Context& ctx) {
-  // By its full path, so an arp.exe in the working directory cannot run instead. Started with
-  // the default window settings, not hidden.
+  // By its full path, so an arp.exe in the working directory cannot run instead. Hidden like
+  // every command: a console window flashing up at each scan is no use to anyone.
   const std::string arp = core::narrow(core::commandDirectory()) + "arp.exe";
   const core::CommandResult r =
-      core::runCommand(ctx, arp, {"-a"}, {.mergeStderr = false, .hideWindow = false});
+      core::runCommand(ctx, arp, {"-a"}, {.mergeStderr = false, .hideWindow = true});
   if (r.err) return {};
   // Decoded from the console code page; everything the entry pattern needs is ASCII.
   return parseARPOutputWindows(r.output);
@@ -28,7 +28,7 @@ std::vector<Device> readARPTableWindows(const core::Context& ctx) {
 std::vector<RawAddress> interfaceAddresses() {
   // Without iphlpapi.dll the scan goes on as when the call fails: no device is marked as this
   // machine. Calling into it anyway would end the program.
-  if (core::checkDelayImports("iphlpapi.dll")) return {};
+  if (core::loadSystemLibrary("iphlpapi.dll")) return {};
   constexpr ULONG kFlags =
       GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
   ULONG size = 16 * 1024;

@@ -148,10 +148,10 @@ core::Failure crack(const std::string& url, Target* t) {
 
 class WinHttpClient final : public HttpClient {
  public:
-  // Without winhttp.dll (or with one that lacks a function we call) every request fails with
-  // that reason: the first call into it would otherwise end the program.
+  // Without winhttp.dll every request fails with that reason: the first call into it would
+  // otherwise end the program.
   explicit WinHttpClient(std::chrono::milliseconds timeout)
-      : timeout_(timeout), missing_(core::checkDelayImports("winhttp.dll")) {
+      : timeout_(timeout), missing_(core::loadSystemLibrary("winhttp.dll")) {
     if (missing_) return;
     session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
