@@ -4,7 +4,8 @@
 # delay-import libraries instead of ordinary import libraries: the DLL is then absent from the
 # exe's import table and is loaded on the first call of one of its functions, by the hook in
 # src/core/dll_search_windows.cpp, from the system directory only. A DLL of the same name beside
-# the exe or in the working directory is never considered.
+# the exe or in the working directory is never considered. One that cannot be found there ends the
+# program with a message box, unless the feature asked core::loadSystemLibrary first.
 #
 # Each delay-import library is made at build time with dlltool from a .def that lists every
 # function of mingw's import library for that DLL (read with nm), so no list is kept by hand.
@@ -58,8 +59,9 @@ function(pelloran_delay_import target)
     endif()
     target_link_libraries(${target} PRIVATE ${lib_target})
   endforeach()
-  # The hook lives in pelloran_dll_search; naming it undefined up front makes the linker take it
-  # from there rather than mingw's empty default.
+  # The hooks live in pelloran_dll_search; naming them undefined up front makes the linker take
+  # them from there rather than mingw's empty defaults.
   target_link_libraries(${target} PUBLIC pelloran_dll_search)
-  target_link_options(${target} PUBLIC -Wl,--undefined=__pfnDliNotifyHook2)
+  target_link_options(${target} PUBLIC -Wl,--undefined=__pfnDliNotifyHook2
+                      -Wl,--undefined=__pfnDliFailureHook2)
 endfunction()

@@ -11,6 +11,7 @@
 
 int main() {
   using namespace pelloran;
+  core::setLoadFailureTitle(app::kWindowTitle);
   if (const auto e = core::restrictDllSearchToSystem()) {  // before any library loads its DLLs
     std::fprintf(stderr, "Pelloran cannot start safely: %s\n", e->message.c_str());
     return 1;
@@ -22,6 +23,7 @@ int main() {
   auto window = application->newWindow(app::kWindowTitle);
   window->resize(app::kWindowSize);
   window->centerOnScreen();
+  window->setMinimumSize(app::kWindowMinSize);
 
   auto wifi = tk::TabItem{"Wi-Fi", app::wifiTab(window)};
   auto internet = tk::TabItem{"Internet speed", app::internetTab(window)};

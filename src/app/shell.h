@@ -11,6 +11,9 @@ inline constexpr const char* appVersion = "3.4.97";
 inline constexpr const char* kAppID = "io.kestova.pelloran";
 inline constexpr const char* kWindowTitle = "Pelloran by Kestova";
 inline constexpr tk::Size kWindowSize{780, 660};
+// The smallest window: tall enough that every tab shows its first card's heading and main figure
+// (a tab area of about 240), whatever the content itself could shrink to.
+inline constexpr tk::Size kWindowMinSize{0, 420};
 
 // A gradient strip with the wordmark at the left and the tagline at the right.
 tk::ObjectPtr headerBar();

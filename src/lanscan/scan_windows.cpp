@@ -8,6 +8,7 @@
 
 
 #include "core/command.h"
+#include "core/dll_search.h"
 #include "core/win_text.h"
 #include "lanscan/helpers.h"
 #include "lanscan/scan.h"
@@ -24,6 +25,9 @@ std::vector<Device> readARPTableWindows(const core::Context& ctx) {
 }
 
 std::vector<RawAddress> interfaceAddresses() {
+  // Without iphlpapi.dll the scan goes on as when the call fails: no device is marked as this
+  // machine. Calling into it anyway would end the program.
+  if (core::loadSystemLibrary("iphlpapi.dll")) return {};
   constexpr ULONG kFlags =
       GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
   ULONG size = 16 * 1024;

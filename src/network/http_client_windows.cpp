@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/dll_search.h"
 #include "core/win_text.h"
 #include "network/http_client.h"
 
@@ -77,9 +78,9 @@ class InternetHandle {
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   HINTERNET get() const { return h_; }
-  void reset() {
+  void reset(HINTERNET h = nullptr) {
     if (h_) WinHttpCloseHandle(h_);
-    h_ = nullptr;
+    h_ = h;
   }
 
  private:
@@ -152,10 +153,13 @@ core::Failure crack(const std::string& url, Target* t) {
 
 class WinHttpClient final : public HttpClient {
  public:
+  // Without winhttp.dll every request fails with that reason: the first call into it would
+  // otherwise end the program.
   explicit WinHttpClient(std::chrono::milliseconds timeout)
-      : timeout_(timeout),
-        session_(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0)) {
+      : timeout_(timeout), missing_(core::loadSystemLibrary("winhttp.dll")) {
+    if (missing_) return;
+    session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
     // WinHTTP's own per-step limits (30 s to receive) would cut a request short of the overall
     // time-out, which the watcher enforces.
     const int ms = static_cast<int>(timeout_.count());
@@ -167,6 +171,10 @@ class WinHttpClient final : public HttpClient {
     HttpOutcome out;
     if (auto e = ctx.err()) {
       out.err = e;
+      return out;
+    }
+    if (missing_) {
+      out.err = missing_;
       return out;
     }
     if (!session_.get()) {
@@ -291,6 +299,7 @@ class WinHttpClient final : public HttpClient {
   }
 
   std::chrono::milliseconds timeout_;
+  core::Failure missing_;
   InternetHandle session_;
 };
 

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/dll_search.h"
 #include "network/speedtest.h"
 
 namespace pelloran::network {
 
 core::Failure fillRandom(unsigned char* buf, std::size_t size) {
+  // The upload fails with this reason rather than the program ending at the first call.
+  if (auto e = core::loadSystemLibrary("bcrypt.dll")) return e;
   constexpr std::size_t kMaxChunk = std::numeric_limits<ULONG>::max();
   while (size > 0) {
     const ULONG n = static_cast<ULONG>(size < kMaxChunk ? size : kMaxChunk);

@@ -35,7 +35,7 @@ void Window::setContent(ObjectPtr content) {
 Size Window::minSize() const {
   const float p = themeSize("padding");
   const Size c = content_ && content_->visible() ? content_->minSize() : Size{};
-  return {c.width + 2 * p, c.height + 2 * p};
+  return {std::max(c.width + 2 * p, minimum_.width), std::max(c.height + 2 * p, minimum_.height)};
 }
 
 void Window::layoutFor(Size s) {

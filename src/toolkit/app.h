@@ -42,11 +42,17 @@ class Window {
   // Device-independent size of the window's inside; the window stays resizable.
   void resize(Size s) { size_ = s; }
   void centerOnScreen() { center_ = true; }
+  // The window's inside is never made smaller than this, nor than its content needs
+  // (device-independent units).
+  void setMinimumSize(Size s) { minimum_ = s; }
   void setContent(ObjectPtr content);
   const ObjectPtr& content() const { return content_; }
 
-  // The smallest window the content can be laid out in: its minimum size and the inset. The
-  // window system is told, and the window stays resizable above it.
+  // The smallest window: the content's minimum size and the inset, or setMinimumSize where that
+  // is more. The window system is told, and the window stays resizable above it. A window opens
+  // at the requested size where its frame fits the screen's work area, and smaller where not;
+  // on a screen too small for even the minimum, the whole frame stays on screen and the content
+  // is cut off at the window's edge.
   Size minSize() const;
   // Lays the content out for a window of this size: inset by the theme's "padding". Never
   // smaller than minSize(): where a window manager ignores the limit, the content is cut off at
@@ -67,6 +73,7 @@ class Window {
   std::string title_;
   Size size_{640, 480};
   bool center_ = false;
+  Size minimum_;
   ObjectPtr content_;
   Input input_;
 };

@@ -14,15 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "toolkit/app.h"
 #include "toolkit/main_queue.h"
+#include "toolkit/notice.h"
 #include "toolkit/object.h"
+#include "toolkit/placement.h"
 #include "toolkit/text.h"
 
 // Windows' opengl32 headers stop at OpenGL 1.1; this is a plain parameter value of 1.2.
@@ -214,6 +216,7 @@ struct Loop {
   float scale = 1;
   float newScale = 1;      // from the content-scale callback; applied before the next frame
   Size limits;             // the size limits last given to the window system, in pixels
+  ScreenRect room;         // where the inside fits with its frame (empty: no monitor known)
   bool damaged = true;     // the whole window must be drawn again, whatever the tree says
   bool animating = false;  // the last frame drew something that moves
   double nextAnimationFrame = 0;
@@ -302,12 +305,13 @@ void onIconify(GLFWwindow*, int iconified) {
 
 // Tells the window system the smallest size the content fits, whenever that changes. A window
 // already smaller (the content grew) is widened once; the layout never goes below it anyway.
+// Neither goes beyond the screen's room: there the content is cut off instead.
 void fitLimits(Loop& l) {
-  const Size min = l.window->minSize();
-  const Size px{std::ceil(min.width * l.scale), std::ceil(min.height * l.scale)};
+  const PixelSize least = minimumInside(l.window->minSize(), l.scale, l.room);
+  const Size px{static_cast<float>(least.width), static_cast<float>(least.height)};
   if (px == l.limits) return;
   l.limits = px;
-  const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+  const int w = least.width, h = least.height;
   glfwSetWindowSizeLimits(l.glfw, w, h, GLFW_DONT_CARE, GLFW_DONT_CARE);
   int ww = 0, wh = 0;
   glfwGetWindowSize(l.glfw, &ww, &wh);
@@ -350,19 +354,34 @@ void setIcon(GLFWwindow* w, const ResourcePtr& icon) {
   stbi_image_free(px);
 }
 
-void centre(GLFWwindow* w) {
+// The primary monitor's work area, or its whole screen where the window system tells none.
+bool workArea(ScreenRect* area) {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-  if (!monitor) return;
-  int mx = 0, my = 0, mw = 0, mh = 0, ww = 0, wh = 0;
-  glfwGetMonitorWorkarea(monitor, &mx, &my, &mw, &mh);
-  if (mw <= 0 || mh <= 0) {
+  if (!monitor) return false;
+  ScreenRect a;
+  glfwGetMonitorWorkarea(monitor, &a.x, &a.y, &a.width, &a.height);
+  if (a.width <= 0 || a.height <= 0) {
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
-    if (!mode) return;
-    mw = mode->width;
-    mh = mode->height;
+    if (!mode) return false;
+    glfwGetMonitorPos(monitor, &a.x, &a.y);
+    a.width = mode->width;
+    a.height = mode->height;
   }
-  glfwGetWindowSize(w, &ww, &wh);
-  glfwSetWindowPos(w, mx + (mw - ww) / 2, my + (mh - wh) / 2);
+  *area = a;
+  return true;
+}
+
+// The opening size and place: the requested size where the frame fits the work area, else the
+// room there is; centred with its frame when asked. Without a monitor the window system decides.
+void place(Loop& l, Size requested, bool centre) {
+  ScreenRect area;
+  if (!workArea(&area)) return;
+  FrameExtents f;
+  glfwGetWindowFrameSize(l.glfw, &f.left, &f.top, &f.right, &f.bottom);
+  l.room = insideRoom(area, f);
+  const ScreenRect at = openingPlacement(requested, l.window->minSize(), l.scale, area, f);
+  glfwSetWindowSize(l.glfw, at.width, at.height);
+  if (centre) glfwSetWindowPos(l.glfw, at.x, at.y);
 }
 
 // One frame: lay out for the current size, draw, swap; notes whether something animates.
@@ -422,10 +441,10 @@ bool frameDue(const Loop& l) {
   return requested && root && root->changedInView();
 }
 
-bool cannotOpen() {
+bool cannotOpen(const std::string& title) {
   const char* why = nullptr;
   glfwGetError(&why);
-  std::fprintf(stderr, "cannot open a window: %s\n", why ? why : "unknown reason");
+  detail::tellCannotOpen(title, why ? why : "unknown reason");
   detail::closeMainQueue();
   return false;
 }
@@ -442,7 +461,7 @@ bool Window::showAndRun() {
       if (t.joinable()) t.join();
     }
   } joinFonts{fonts};
-  if (!glfwInit()) return cannotOpen();
+  if (!glfwInit()) return cannotOpen(title_);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
@@ -453,7 +472,7 @@ bool Window::showAndRun() {
   GLFWwindow* w = glfwCreateWindow(static_cast<int>(size_.width), static_cast<int>(size_.height),
                                    title_.c_str(), nullptr, nullptr);
   if (!w) {
-    cannotOpen();
+    cannotOpen(title_);
     glfwTerminate();
     return false;
   }
@@ -469,7 +488,7 @@ bool Window::showAndRun() {
   loop.scale = loop.newScale = std::max(1.0f, sx);
   text::setScale(loop.scale);
   current = &loop;
-  if (center_) centre(w);
+  place(loop, size_, center_);
   glfwSetCursorPosCallback(w, onCursor);
   glfwSetMouseButtonCallback(w, onButton);
   glfwSetScrollCallback(w, onScroll);

@@ -45,9 +45,12 @@ struct FullWindow {
   std::shared_ptr<tk::Window> window;
   std::shared_ptr<tk::AppTabs> tabs;
   std::shared_ptr<app::InternetTab> internetTab;
+  std::shared_ptr<app::WifiRenderState> wifiState;
+  std::shared_ptr<tk::VBox> deviceList;
 
   explicit FullWindow(wifi::LocationStatus location = wifi::LocationGranted) {
     window = tk::App::create(app::kAppID)->newWindow(app::kWindowTitle);
+    window->setMinimumSize(app::kWindowMinSize);  // as main sets it
     auto sync = [](std::function<void()> job) { job(); };
 
     auto wifi = app::buildWifiTabView(window);
@@ -65,6 +68,7 @@ struct FullWindow {
     s.LocationStatus = location;
     s.LocationStatusRaw = 2;
     app::renderSample(*wifi.state, s);
+    wifiState = wifi.state;
 
     auto internet = app::InternetTab::create(
         [](const core::Context&) {
@@ -112,6 +116,7 @@ struct FullWindow {
         },
         sync);
     tk::detail::drainMainQueue();
+    deviceList = devices.list;
 
     tabs = tk::AppTabs::create(
         {{"Wi-Fi", wifi.root}, {"Internet speed", internet.root}, {"My Network", devices.root}});

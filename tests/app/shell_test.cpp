@@ -143,6 +143,48 @@ TEST_F(Shell, NoTextRunsPastItsPlaceOrOverAnotherAtTheSmallestWindow) {
   EXPECT_EQ(w.window->content()->bounds(), (Rect{6, 6, min.width - 12, min.height - 12}));
 }
 
+bool inside(Rect r, Rect view) {
+  return r.width > 0 && r.height > 0 && r.x >= view.x && r.y >= view.y &&
+         r.x + r.width <= view.x + view.width + 0.01f &&
+         r.y + r.height <= view.y + view.height + 0.01f;
+}
+
+// At the smallest window, each tab still shows its first card's heading and main figure whole
+// without scrolling, with the longest texts above them: a tab area of at least 240.
+TEST_F(Shell, TheSmallestWindowShowsEveryTabsFirstCard) {
+  FullWindow w;
+  const tk::Size min = w.window->minSize();
+  auto text = [&](int tab, const char* s) -> tk::ObjectPtr {
+    return find<tk::Text>(w.tabs->items().at(static_cast<size_t>(tab)).content,
+                          [s](const tk::Text& t) { return t.text() == s; });
+  };
+  struct Case {
+    int tab;
+    tk::ObjectPtr heading;
+    std::vector<tk::ObjectPtr> figure;
+  };
+  const Case cases[] = {
+      {0, w.wifiState->headline, {w.wifiState->bars.front(), w.wifiState->bars.back()}},
+      {1, text(1, "Internet speed"), {w.internetTab->speed->dlNumber}},
+      {2, text(2, "Connected devices"), {w.deviceList->children().at(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    w.tabs->select(c.tab);
+    w.window->layoutFor(min);
+    const Rect view = w.tabs->items().at(static_cast<size_t>(c.tab)).content->bounds();
+    EXPECT_GE(view.height, 240);
+    ASSERT_TRUE(c.heading);
+    EXPECT_TRUE(inside(c.heading->bounds(), view))
+        << c.heading->bounds().y << " in " << view.y << "+" << view.height;
+    for (const auto& f : c.figure) {
+      ASSERT_TRUE(f);
+      EXPECT_TRUE(inside(f->bounds(), view))
+          << f->bounds().y + f->bounds().height << " in " << view.y << "+" << view.height;
+    }
+  }
+}
+
 TEST_F(Shell, ALongDetailsValueWidensTheSmallestWindow) {
   // The location row's advice does not wrap: the window's minimum grows to hold it whole.
   FullWindow granted, denied(wifi::LocationDenied);

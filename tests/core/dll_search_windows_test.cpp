@@ -90,6 +90,34 @@ TEST(RestrictDllSearch, FailureIsAnError) {
             "restricting the DLL search to the system directory: Windows error 87");
 }
 
+TEST(DelayLoad, SystemLibraryIsLoadedAheadOrItsAbsenceNamed) {
+  using pelloran::core::loadSystemLibrary;
+  struct Case {
+    const char* dll;
+    const char* failure;  // nullptr: it loads
+  };
+  const Case cases[] = {
+      {"bcrypt.dll", nullptr},
+      {"BCRYPT.DLL", nullptr},
+      {"pelloran-absent.dll", "pelloran-absent.dll could not be loaded from the system folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dll);
+    const auto failure = loadSystemLibrary(c.dll);
+    if (!c.failure) {
+      EXPECT_FALSE(failure) << failure->message;
+      continue;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, c.failure);
+  }
+  // What was found stays loaded, from the system directory.
+  const HMODULE m = GetModuleHandleW(L"bcrypt.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(sameFolder(modulePath(m).parent_path(),
+                         fs::path(pelloran::core::systemDirectory()).parent_path()));
+}
+
 TEST(DelayLoad, BindsFromTheSystemDirectoryOnFirstUse) {
   unsigned char buf[16] = {};
   ASSERT_EQ(BCryptGenRandom(nullptr, buf, sizeof buf, BCRYPT_USE_SYSTEM_PREFERRED_RNG), 0);

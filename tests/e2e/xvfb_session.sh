@@ -1,6 +1,6 @@
 # Sourced by the end-to-end scripts: checks the sandbox, starts Xvfb on a free display and the
 # program under test, and tears both down on exit.
-#   xvfb_require <tools...>; xvfb_start; program_start <binary>
+#   xvfb_require <tools...>; xvfb_start [WIDTHxHEIGHT]; program_start <binary>
 # Exits 77 (skipped) where a tool is missing or Xvfb cannot start.
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -30,7 +30,7 @@ trap xvfb_cleanup EXIT
 # resets when its last client leaves, and a program connecting just then (after a polling
 # helper's exit, before the program's own connection) cannot open the display.
 xvfb_start() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xpid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || skip "Xvfb could not start: $(tail -n 3 "$work/xvfb.log")"

@@ -26,12 +26,20 @@
 //       waits until the window titled <title> shows that colour (each channel within 3) at
 //       (x, y) inside it; prints the window id. Exit 1 on time-out. It looks at least once, however
 //       short the time-out, so "is it that colour now" holds on a loaded machine too.
+//   xwin_tool geometry <title>
+//       prints the window's inside as "x y width height" on the screen, then its frame extents
+//       "left right top bottom" (_NET_FRAME_EXTENTS; zeros without a window manager)
+//   xwin_tool mapped
+//       until it is ended, prints a line "<window id> <class> <title>" for every top-level window
+//       mapped from now on, however briefly it shows (a console window that opens and closes at
+//       once); the class is the WM_CLASS class ("-" when there is none)
 //   xwin_tool watch-row <title> <y> <x0> <dx> <n> <#rrggbb> <states> <timeout ms>
 //       watches the n points (x0 + i dx, y) and prints a line each time the points showing that
 //       colour change ('#' that colour, '.' another), skipping states with none, until <states>
 //       lines are printed. Exit 1 on time-out. Shows the order in which things appear, whatever
 //       the time between them.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -57,7 +65,22 @@ int closeWindow(Display* d, Window w) {
 }
 
 // One press and release of `button` at (x, y) after moving there; the wheel is buttons 4 and 5.
+// The events go to the innermost window at that point, as the server would send them (Wine draws
+// into a child window of its top-level one).
 int press(Display* d, Window w, int x, int y, unsigned button) {
+  for (;;) {
+    int cx = 0, cy = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(d, w, w, x, y, &cx, &cy, &child) || child == None) break;
+    Window inner = None;
+    XTranslateCoordinates(d, w, child, x, y, &cx, &cy, &inner);
+    w = child;
+    x = cx;
+    y = cy;
+  }
+  int rootX = x, rootY = y;
+  Window unused = None;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rootX, &rootY, &unused);
   auto send = [&](int type, long mask) {
     XEvent e{};
     // Motion and button events share their leading fields.
@@ -68,8 +91,10 @@ int press(Display* d, Window w, int x, int y, unsigned button) {
     b.window = w;
     b.root = DefaultRootWindow(d);
     b.time = CurrentTime;
-    b.x = b.x_root = x;
-    b.y = b.y_root = y;
+    b.x = x;
+    b.y = y;
+    b.x_root = rootX;
+    b.y_root = rootY;
     b.same_screen = True;
     if (type != MotionNotify) {
       b.button = button;
@@ -255,6 +280,54 @@ int waitPixel(Display* d, const std::string& title, int x, int y, unsigned rgb, 
   return 1;
 }
 
+int geometry(Display* d, const std::string& title) {
+  const Window w = findByTitle(d, DefaultRootWindow(d), title);
+  XWindowAttributes a;
+  if (!w || !XGetWindowAttributes(d, w, &a)) return 1;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  long extents[4] = {0, 0, 0, 0};
+  Atom type;
+  int format;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &n, &left, &data) == Success &&
+      data) {
+    if (format == 32 && n == 4)
+      for (int i = 0; i < 4; ++i) extents[i] = reinterpret_cast<long*>(data)[i];
+    XFree(data);
+  }
+  std::printf("%d %d %d %d %ld %ld %ld %ld\n", x, y, a.width, a.height, extents[0], extents[1],
+              extents[2], extents[3]);
+  return 0;
+}
+
+int mapped(Display* d) {
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  std::printf("watching\n");
+  std::fflush(stdout);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != MapNotify || e.xmap.event != root) continue;
+    char* name = nullptr;
+    const bool named = XFetchName(d, e.xmap.window, &name) && name;
+    XClassHint hint{};
+    const bool classed = XGetClassHint(d, e.xmap.window, &hint) && hint.res_class;
+    std::printf("0x%lx %s %s\n", e.xmap.window, classed ? hint.res_class : "-",
+                named ? name : "");
+    std::fflush(stdout);
+    if (name) XFree(name);
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+}
+
 struct Row {
   int y, x0, dx, n;
 };
@@ -321,6 +394,10 @@ int main(int argc, char** argv) {
   } else if (argc == 3 &&
              (std::strcmp(argv[1], "iconify") == 0 || std::strcmp(argv[1], "restore") == 0)) {
     rc = setWmState(d, std::strtoul(argv[2], nullptr, 0), argv[1][0] == 'i');
+  } else if (argc == 2 && std::strcmp(argv[1], "mapped") == 0) {
+    rc = mapped(d);
+  } else if (argc == 3 && std::strcmp(argv[1], "geometry") == 0) {
+    rc = geometry(d, argv[2]);
   } else if (argc == 10 && std::strcmp(argv[1], "watch-row") == 0 && argv[7][0] == '#') {
     const Row row{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
     rc = watchRow(d, argv[2], row, static_cast<unsigned>(std::strtoul(argv[7] + 1, nullptr, 16)),
