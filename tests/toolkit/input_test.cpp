@@ -174,13 +174,13 @@ TEST(Focus, ADisabledButtonNeitherShowsNorActsOnTheFocusUntilEnabledAgain) {
 // row left to right, however far apart their tops are within a row.
 TEST(Focus, OrderGoesByRowsThenLeftToRight) {
   struct Spot final : tk::Object {
-    tk::Size minSize() const override { return {}; }
+    tk::Size measureMinSize() const override { return {}; }
     bool focusable() const override { return true; }
   };
   struct Board final : tk::Object {
     std::vector<ObjectPtr> spots;
-    tk::Size minSize() const override { return {}; }
-    std::vector<ObjectPtr> children() const override { return spots; }
+    tk::Size measureMinSize() const override { return {}; }
+    const std::vector<ObjectPtr>& children() const override { return spots; }
   };
   struct Case {
     const char* what;
