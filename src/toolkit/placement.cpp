@@ -23,8 +23,7 @@ ScreenRect openingPlacement(Size requested, Size minimum, float scale, ScreenRec
   const ScreenRect room = insideRoom(workArea, frame);
   const PixelSize least = minimumInside(minimum, scale, room);
   const int width = std::min(std::max(pixels(requested.width, scale), least.width), room.width);
-  const int height =
-      std::min(std::max(pixels(requested.height, scale), least.height), room.height);
+  const int height = std::min(std::max(pixels(requested.height, scale), least.height), room.height);
   return {room.x + (room.width - width) / 2, room.y + (room.height - height) / 2, width, height};
 }
 

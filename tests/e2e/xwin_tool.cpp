@@ -38,8 +38,8 @@
 //       colour change ('#' that colour, '.' another), skipping states with none, until <states>
 //       lines are printed. Exit 1 on time-out. Shows the order in which things appear, whatever
 //       the time between them.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -319,8 +319,7 @@ int mapped(Display* d) {
     const bool named = XFetchName(d, e.xmap.window, &name) && name;
     XClassHint hint{};
     const bool classed = XGetClassHint(d, e.xmap.window, &hint) && hint.res_class;
-    std::printf("0x%lx %s %s\n", e.xmap.window, classed ? hint.res_class : "-",
-                named ? name : "");
+    std::printf("0x%lx %s %s\n", e.xmap.window, classed ? hint.res_class : "-", named ? name : "");
     std::fflush(stdout);
     if (name) XFree(name);
     if (hint.res_name) XFree(hint.res_name);

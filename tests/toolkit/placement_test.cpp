@@ -14,8 +14,7 @@ constexpr Size kMinimum{664, 420};
 
 // The frame's outer edges for an inside at `at`.
 ScreenRect outer(ScreenRect at, FrameExtents f) {
-  return {at.x - f.left, at.y - f.top, at.width + f.left + f.right,
-          at.height + f.top + f.bottom};
+  return {at.x - f.left, at.y - f.top, at.width + f.left + f.right, at.height + f.top + f.bottom};
 }
 
 bool within(ScreenRect inner, ScreenRect outerRect) {
@@ -35,16 +34,13 @@ TEST(Placement, OpensInsideTheWorkAreaWithItsWholeFrame) {
   const Case cases[] = {
       // 1170 x 990 does not fit under a 45 px title bar above a 40 px task bar: only the height
       // gives way, and the title bar starts at the top of the screen.
-      {"150% on 1920x1080, task bar below", 1.5f, {0, 0, 1920, 1040}, {11, 45, 11, 11},
-       {375, 45, 1170, 984}},
+      {"150%, task bar", 1.5f, {0, 0, 1920, 1040}, {11, 45, 11, 11}, {375, 45, 1170, 984}},
       {"1024x600, no frame", 1, {0, 0, 1024, 600}, {}, {122, 0, 780, 600}},
-      {"1024x600 with a title bar", 1, {0, 0, 1024, 600}, {1, 30, 1, 1}, {122, 30, 780, 569}},
-      {"a screen larger than the window", 1, {0, 0, 2560, 1400}, {8, 31, 8, 8},
-       {890, 381, 780, 660}},
+      {"1024x600, title bar", 1, {0, 0, 1024, 600}, {1, 30, 1, 1}, {122, 30, 780, 569}},
+      {"larger screen", 1, {0, 0, 2560, 1400}, {8, 31, 8, 8}, {890, 381, 780, 660}},
       {"task bar at the left", 1, {60, 0, 1220, 720}, {0, 30, 0, 0}, {280, 45, 780, 660}},
       {"task bar at the top", 1, {0, 40, 1366, 728}, {0, 30, 0, 0}, {293, 89, 780, 660}},
-      {"a monitor left of the primary one", 1, {-1920, 0, 1920, 1040}, {8, 31, 8, 8},
-       {-1350, 201, 780, 660}},
+      {"monitor at the left", 1, {-1920, 0, 1920, 1040}, {8, 31, 8, 8}, {-1350, 201, 780, 660}},
       // Nothing known of the frame: the inside is placed as if there were none.
       {"frame extents unknown", 1, {0, 0, 800, 600}, {}, {10, 0, 780, 600}},
   };
