@@ -64,10 +64,10 @@ int closeWindow(Display* d, Window w) {
   return 0;
 }
 
-// One press and release of `button` at (x, y) after moving there; the wheel is buttons 4 and 5.
-// The events go to the innermost window at that point, as the server would send them (Wine draws
-// into a child window of its top-level one).
-int press(Display* d, Window w, int x, int y, unsigned button) {
+// One press and release of `button` at (x, y), after moving there unless `motion` is false; the
+// wheel is buttons 4 and 5. The events go to the innermost window at that point, as the server
+// would send them (Wine draws into a child window of its top-level one).
+int press(Display* d, Window w, int x, int y, unsigned button, bool motion = true) {
   for (;;) {
     int cx = 0, cy = 0;
     Window child = None;
@@ -103,7 +103,7 @@ int press(Display* d, Window w, int x, int y, unsigned button) {
     XSendEvent(d, w, True, mask, &e);
     XSync(d, False);
   };
-  send(MotionNotify, PointerMotionMask);
+  if (motion) send(MotionNotify, PointerMotionMask);
   send(ButtonPress, ButtonPressMask);
   send(ButtonRelease, ButtonReleaseMask);
   return 0;
@@ -128,31 +128,14 @@ int warp(Display* d, Window w, int x, int y) {
   return 0;
 }
 
+// A click where the pointer already is, with no motion before it: what a window sees when the
+// pointer comes back to the pixel it left from.
 int clickHere(Display* d, Window w) {
   Window root, child;
   int rx, ry, wx, wy;
   unsigned mask;
   if (!XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask)) return 1;
-  for (int type : {ButtonPress, ButtonRelease}) {
-    XEvent e{};
-    XButtonEvent& b = e.xbutton;
-    b.type = type;
-    b.send_event = True;
-    b.display = d;
-    b.window = w;
-    b.root = root;
-    b.time = CurrentTime;
-    b.x = wx;
-    b.y = wy;
-    b.x_root = rx;
-    b.y_root = ry;
-    b.same_screen = True;
-    b.button = Button1;
-    b.state = type == ButtonRelease ? Button1Mask : 0;
-    XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    XSync(d, False);
-  }
-  return 0;
+  return press(d, w, wx, wy, Button1, false);
 }
 
 int scroll(Display* d, Window w, int x, int y, int steps) {
