@@ -173,6 +173,13 @@ Drained drainPipe(const WinCalls& os, HANDLE pipe, std::string& out, DWORD& erro
   }
 }
 
+// What a drain that must end the run means, or nothing.
+Failure drainFailure(Drained d, DWORD error) {
+  if (d == Drained::kFailed) return winError("read", error);
+  if (d == Drained::kFull) return Error{std::string(kOutputLimitReached)};
+  return std::nullopt;
+}
+
 // Collects the child's output until it exits; stops it when the context ends, the output
 // passes its limit or an OS call fails. Every one of those is the run's failure.
 Failure collect(const Context& ctx, const WinCalls& os, HANDLE process, HANDLE pipe,
@@ -181,9 +188,7 @@ Failure collect(const Context& ctx, const WinCalls& os, HANDLE process, HANDLE p
   DWORD error = 0;
   for (;;) {
     const Drained d = drainPipe(os, pipe, out, error);
-    if (d == Drained::kFailed) stopped = winError("read", error);
-    else if (d == Drained::kFull) stopped = Error{std::string(kOutputLimitReached)};
-    if (stopped) break;
+    if ((stopped = drainFailure(d, error))) break;
     // Output waiting means more may follow at once: look again without sleeping.
     const DWORD w = os.waitForSingleObject(process, d == Drained::kSome ? 0 : kSliceMs);
     if (w == WAIT_OBJECT_0) break;
@@ -196,9 +201,8 @@ Failure collect(const Context& ctx, const WinCalls& os, HANDLE process, HANDLE p
     return stopped;
   }
   // What the child wrote just before it exited.
-  const Drained d = drainPipe(os, pipe, out, error);
-  if (d == Drained::kFailed) return winError("read", error);
-  if (d == Drained::kFull) return Error{std::string(kOutputLimitReached)};
+  const Drained last = drainPipe(os, pipe, out, error);
+  if (auto e = drainFailure(last, error)) return e;
   DWORD code = 0;
   if (!os.getExitCodeProcess(process, &code)) return winError("exit code", GetLastError());
   if (code != 0) return Error{"exit status " + std::to_string(code)};

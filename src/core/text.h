@@ -21,6 +21,9 @@ std::string toLower(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 bool contains(std::string_view s, std::string_view part);
+// The length of the well-formed UTF-8 sequence at the start of s (shortest form, no surrogates,
+// at most U+10FFFF), with its code point in cp; 0 when s starts with none.
+size_t utf8Sequence(std::string_view s, char32_t& cp);
 // A decimal integer: an optional sign, then one or more ASCII digits, nothing else.
 // Empty when malformed or out of range.
 std::optional<std::int64_t> parseInt(std::string_view s);

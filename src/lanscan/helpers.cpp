@@ -93,42 +93,6 @@ std::optional<IPv4Octets> mappedIPv4(const std::array<std::uint8_t, 16>& a) {
   return IPv4Octets{a[12], a[13], a[14], a[15]};
 }
 
-// The length of the well-formed UTF-8 sequence at the start of s (shortest form, no surrogates,
-// at most U+10FFFF) and its code point; 0 when the first byte starts none.
-size_t utf8Sequence(std::string_view s, char32_t& cp) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(0);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    const unsigned char b = byte(i);
-    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return len;
-}
-
 bool hiddenFromDisplay(char32_t cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;  // C0, DEL, C1
   return cp == 0x061C || cp == 0x200E || cp == 0x200F ||     // directional marks
@@ -143,7 +107,7 @@ std::string cleanHostText(std::string_view name) {
   out.reserve(name.size());
   while (!name.empty()) {
     char32_t cp = 0;
-    const size_t len = utf8Sequence(name, cp);
+    const size_t len = core::utf8Sequence(name, cp);
     if (len == 0) {
       name.remove_prefix(1);  // a stray byte goes alone; what follows is read afresh
       continue;

@@ -239,15 +239,13 @@ void onCursor(GLFWwindow*, double x, double y) {
 // GLFW reports no motion when the pointer comes back to the pixel where it left the window;
 // where it enters is taken as a motion, so hover and clicks resume at once.
 void onCursorEnter(GLFWwindow* w, int entered) {
-  Loop& l = *current;
   if (!entered) {
-    l.window->input().pointerLeft();
+    current->window->input().pointerLeft();
     return;
   }
   double x = 0, y = 0;
   glfwGetCursorPos(w, &x, &y);
-  l.window->input().pointerMoved(
-      {static_cast<float>(x) / l.scale, static_cast<float>(y) / l.scale});
+  onCursor(w, x, y);
 }
 
 void onButton(GLFWwindow*, int button, int action, int) {

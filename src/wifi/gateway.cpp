@@ -167,11 +167,6 @@ std::string_view skipBlanks(std::string_view s) {
   return s;
 }
 
-std::string_view dropBlanks(std::string_view s) {
-  while (const size_t n = blankAtEnd(s)) s.remove_suffix(n);
-  return skipBlanks(s);
-}
-
 size_t leadingDigits(std::string_view s) {
   size_t n = 0;
   while (n < s.size() && isDigit(s[n])) ++n;
@@ -202,7 +197,7 @@ std::optional<std::string_view> replyTimeBeforeTtl(std::string_view line) {
   if (sep == std::string_view::npos) return std::nullopt;
   const std::string_view rest = skipBlanks(before.substr(sep + 1));
   const size_t n = leadingDigits(rest);
-  if (n == 0 || dropBlanks(rest.substr(n)).empty()) return std::nullopt;
+  if (n == 0 || skipBlanks(rest.substr(n)).empty()) return std::nullopt;
   return rest.substr(0, n);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/text.h"
 #include "embed/vendorPrefixTable.h"
 
 namespace pelloran::lanscan::oui {
@@ -19,38 +20,6 @@ bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
-}
-
-// Decodes s as exactly one well-formed UTF-8 sequence; nullopt when it is not one. Overlong
-// forms, surrogates and values past U+10FFFF are not characters, so never white space either.
-std::optional<char32_t> decode(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.empty()) return std::nullopt;
-  if (b(0) < 0x80) return s.size() == 1 ? std::optional<char32_t>(b(0)) : std::nullopt;
-  size_t len = 0;
-  char32_t c = 0;
-  if ((b(0) & 0xE0) == 0xC0)
-    len = 2, c = b(0) & 0x1F;
-  else if ((b(0) & 0xF0) == 0xE0)
-    len = 3, c = b(0) & 0x0F;
-  else if ((b(0) & 0xF8) == 0xF0)
-    len = 4, c = b(0) & 0x07;
-  if (len == 0 || s.size() != len) return std::nullopt;
-  for (size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b(i) & 0x3F);
-  }
-  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kShortest[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-  return c;
-}
-
-size_t leadLength(unsigned char b) {
-  if (b < 0x80) return 1;
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 0;
 }
 
 // ASCII only, for the table's keys and the looked-up addresses alike: real prefixes are
@@ -221,10 +190,9 @@ std::string_view trimUnicodeSpace(std::string_view s) {
       s.remove_prefix(1);
       continue;
     }
-    const size_t n = leadLength(b);
-    if (n == 0 || n > s.size()) break;
-    const auto c = decode(s.substr(0, n));
-    if (!c || !isUnicodeSpace(*c)) break;
+    char32_t c = 0;
+    const size_t n = core::utf8Sequence(s, c);
+    if (n == 0 || !isUnicodeSpace(c)) break;
     s.remove_prefix(n);
   }
   while (!s.empty()) {
@@ -238,8 +206,9 @@ std::string_view trimUnicodeSpace(std::string_view s) {
     while (start > 0 && s.size() - start < 4 &&
            (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
       --start;
-    const auto c = decode(s.substr(start));
-    if (!c || !isUnicodeSpace(*c)) break;
+    // The tail must be one whole character.
+    char32_t c = 0;
+    if (core::utf8Sequence(s.substr(start), c) != s.size() - start || !isUnicodeSpace(c)) break;
     s.remove_suffix(s.size() - start);
   }
   return s;
