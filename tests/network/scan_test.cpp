@@ -62,6 +62,23 @@ struct Fakes {
   HttpClient* upClient = nullptr;
   std::atomic<int> clients{0};
 
+  // A task's error is recorded after its check returns: with this set, a check counts as ended
+  // only when the task's thread ends, so "ends after" orders the recorded errors too.
+  bool endWithTheTaskThread = false;
+
+  void end(const char* what) {
+    if (!endWithTheTaskThread) return done(what);
+    struct AtThreadEnd {
+      Fakes* fakes = nullptr;
+      const char* what = nullptr;
+      ~AtThreadEnd() {
+        if (fakes) fakes->done(what);
+      }
+    };
+    thread_local AtThreadEnd atEnd;
+    atEnd.fakes = this;
+    atEnd.what = what;
+  }
   void done(const char* what) {
     {
       std::lock_guard<std::mutex> g(mu);
@@ -107,7 +124,7 @@ struct Fakes {
     c.latency = [this](const Context&) {
       awaitTurn("latency");
       linger();
-      done("latency");
+      end("latency");
       return std::make_pair(latency, latencyErr);
     };
     c.resolvers = resolvers ? resolvers : [this](const Context&) { return servers; };
@@ -119,13 +136,13 @@ struct Fakes {
         serversSeen = s;
       }
       dnsEnded = Clock::now();
-      done("dns");
+      end("dns");
       return std::make_pair(dns, dnsErr);
     };
     c.bandwidth = [this](const Context&) {
       awaitTurn("bandwidth");
       linger();
-      done("bandwidth");
+      end("bandwidth");
       return bandwidthErr ? BandwidthOutcome{nullptr, bandwidthErr}
                           : BandwidthOutcome{bandwidth, std::nullopt};
     };
@@ -204,6 +221,7 @@ TEST(Scan, ErrorsFollowTheOrderTheTasksFailedThenTheLegs) {
     f.latencyErr = core::Error{"x"};
     f.bandwidthErr = core::Error{"second snapshot: gone"};
     f.endsAfter = c.endsAfter;
+    f.endWithTheTaskThread = true;
     EXPECT_EQ(detail::scanWith(Context::background(), f.checks())->Errors, c.want);
   }
 }
