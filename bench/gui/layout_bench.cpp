@@ -42,7 +42,7 @@ class CountingPainter final : public tk::Painter {
   void pushClip(tk::Rect) override {}
   void popClip() override {}
   double now() const override { return time; }
-  void animate() override {}
+  void animate(tk::Rect) override {}
   double time = 0;
 };
 

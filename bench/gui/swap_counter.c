@@ -1,5 +1,7 @@
-// LD_PRELOAD shim that counts buffer swaps, for the window benchmarks. It works for any GLFW
-// program: GLFW looks glXSwapBuffers up with dlsym on libGL, so dlsym is wrapped too.
+// LD_PRELOAD shim that counts frames shown, for the window benchmarks: buffer swaps, and copies
+// of part of the back buffer (a window that keeps its last frame shows a frame with one). It
+// works for any GLFW program: GLFW looks glXSwapBuffers and glXGetProcAddressARB up with dlsym on
+// libGL, so dlsym is wrapped too, and the copy is looked up through the latter.
 //
 //   SWAP_COUNTER_FILE=/path LD_PRELOAD=libswap_counter.so program
 //
@@ -55,11 +57,35 @@ static void countedSwap(void* display, unsigned long drawable) {
   realSwap(display, drawable);
 }
 
+typedef void (*CopyFn)(void* display, unsigned long drawable, int x, int y, int w, int h);
+typedef void (*AnyFn)(void);
+typedef AnyFn (*GetProcFn)(const unsigned char* name);
+static CopyFn realCopy;
+static GetProcFn realGetProc;
+
+static void countedCopy(void* display, unsigned long drawable, int x, int y, int w, int h) {
+  record();
+  realCopy(display, drawable, x, y, w, h);
+}
+
+static AnyFn countedGetProc(const unsigned char* name) {
+  AnyFn p = realGetProc(name);
+  if (p && strcmp((const char*)name, "glXCopySubBufferMESA") == 0) {
+    realCopy = (CopyFn)p;
+    return (AnyFn)countedCopy;
+  }
+  return p;
+}
+
 void* dlsym(void* handle, const char* name) {
   void* p = realDlsym()(handle, name);
   if (p && strcmp(name, "glXSwapBuffers") == 0) {
     realSwap = (SwapFn)p;
     return (void*)countedSwap;
+  }
+  if (p && (strcmp(name, "glXGetProcAddressARB") == 0 || strcmp(name, "glXGetProcAddress") == 0)) {
+    realGetProc = (GetProcFn)p;
+    return (void*)countedGetProc;
   }
   return p;
 }

@@ -27,8 +27,27 @@ struct Rect {
   bool contains(Position p) const {
     return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
   }
+  bool empty() const { return width <= 0 || height <= 0; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect unite(Rect a, Rect b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const float x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+  const float x1 = a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
+  const float y1 = a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// What the two have in common; empty (no width or no height) when they do not meet.
+inline Rect intersect(Rect a, Rect b) {
+  const float x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+  const float x1 = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+  const float y1 = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
 
 enum class Alignment { Leading, Center, Trailing };
 

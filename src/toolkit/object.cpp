@@ -130,15 +130,36 @@ void Object::place(Rect r) {
 }
 
 void Object::paint(Painter& p) const {
+  const bool wasDrawn = drawnVisible_;
   drawnVisible_ = visible_;
-  if (!visible_) return;
+  if (!visible_) {
+    // Whatever it covered shows what lies behind it now.
+    if (wasDrawn) p.changedArea(drawnExtent_);
+    return;
+  }
+  // A changed or moved object differs wherever it was and wherever it is: the old extent holds
+  // whatever it drew, children taken out since included.
+  const bool differs = changed_ || !wasDrawn || bounds_ != drawnBounds_;
   changed_ = false;
+  std::size_t m = p.mark();
   draw(p);
+  Rect extent = p.extentSince(m);
   if (clipsChildren()) p.pushClip(bounds_);
   for (const auto& child : childrenInView())
-    if (child) child->paint(p);
+    if (child) {
+      child->paint(p);
+      if (child->visible_) extent = unite(extent, child->drawnExtent_);
+    }
   if (clipsChildren()) p.popClip();
+  m = p.mark();
   drawOver(p);
+  extent = unite(extent, p.extentSince(m));
+  if (differs) {
+    if (wasDrawn) p.changedArea(drawnExtent_);
+    p.changedArea(extent);
+  }
+  drawnBounds_ = bounds_;
+  drawnExtent_ = extent;
 }
 
 Object* Object::hitTest(Position p) {

@@ -55,7 +55,8 @@ class Object : public std::enable_shared_from_this<Object> {
 
   // May hold null entries for absent parts.
   virtual const std::vector<ObjectPtr>& children() const;
-  // Draws the object and then its visible children, and clears their changed marks.
+  // Draws the object and then its visible children, and clears their changed marks. Tells the
+  // painter where the drawing differs from the last frame (Painter::changedArea).
   void paint(Painter& p) const;
 
   // Input. hitTest returns the front-most visible object under p that wants the pointer.
@@ -145,6 +146,8 @@ class Object : public std::enable_shared_from_this<Object> {
   // What the last frame drew of this object: stale until it is first drawn.
   mutable bool changed_ = true;
   mutable bool drawnVisible_ = false;
+  mutable Rect drawnBounds_;
+  mutable Rect drawnExtent_;  // what it and its children covered on screen
 };
 
 // The ring around a focused widget: outside its rectangle, clear of the widget's own fill (a

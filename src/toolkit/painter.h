@@ -2,6 +2,7 @@
 // Coordinates are device-independent and absolute within the window.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -30,8 +31,17 @@ class Painter {
   virtual void popClip() = 0;
   // Seconds on a monotonic clock, for animations.
   virtual double now() const = 0;
-  // Asks for another frame soon (animations).
-  virtual void animate() = 0;
+  // Asks for another frame soon, on which `moving` looks different (animations).
+  virtual void animate(Rect moving) = 0;
+
+  // For a window that redraws only what differs from the last frame. A painter that keeps no
+  // frame needs none of these.
+  // A point in what has been drawn so far; extentSince() is the area drawn after it, within the
+  // current clip (empty when nothing shows).
+  virtual std::size_t mark() const { return 0; }
+  virtual Rect extentSince(std::size_t) const { return {}; }
+  // Something drawn in r differs from the last frame.
+  virtual void changedArea(Rect r) { (void)r; }
 };
 
 }  // namespace tk

@@ -166,7 +166,7 @@ void ProgressBarInfinite::draw(Painter& p) const {
   const float x0 = b.x - seg + phase * (b.width + seg);
   const float left = std::max(b.x, x0), right = std::min(b.x + b.width, x0 + seg);
   if (right > left) p.fillRect({left, b.y, right - left, b.height}, themeColor("primary"), radius);
-  p.animate();
+  p.animate(b);
 }
 
 // ---- Separator ----------------------------------------------------------------------------

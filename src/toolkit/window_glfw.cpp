@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -21,10 +24,12 @@
 #include <vector>
 
 #include "toolkit/app.h"
+#include "toolkit/damage.h"
 #include "toolkit/main_queue.h"
 #include "toolkit/notice.h"
 #include "toolkit/object.h"
 #include "toolkit/placement.h"
+#include "toolkit/present.h"
 #include "toolkit/text.h"
 
 // Windows' opengl32 headers stop at OpenGL 1.1; this is a plain parameter value of 1.2.
@@ -192,10 +197,39 @@ class ImPainter final : public Painter {
   void pushClip(Rect r) override { dl_->PushClipRect(lo(r), hi(r), true); }
   void popClip() override { dl_->PopClipRect(); }
   double now() const override { return glfwGetTime(); }
-  void animate() override { animating_ = true; }
+  void animate(Rect moving) override {
+    animating_ = true;
+    changedArea(intersect(moving, clip()));
+  }
   bool animating() const { return animating_; }
 
+  std::size_t mark() const override { return static_cast<std::size_t>(dl_->VtxBuffer.Size); }
+  // Every shape ends up as vertices: their bounds are what was drawn, anti-aliased edges and
+  // glyphs included.
+  Rect extentSince(std::size_t m) const override {
+    const int n = dl_->VtxBuffer.Size;
+    if (static_cast<int>(m) >= n) return {};
+    ImVec2 a = dl_->VtxBuffer[static_cast<int>(m)].pos, b = a;
+    for (int i = static_cast<int>(m) + 1; i < n; ++i) {
+      const ImVec2 v = dl_->VtxBuffer[i].pos;
+      a = {std::min(a.x, v.x), std::min(a.y, v.y)};
+      b = {std::max(b.x, v.x), std::max(b.y, v.y)};
+    }
+    return intersect({a.x / scale_, a.y / scale_, (b.x - a.x) / scale_, (b.y - a.y) / scale_},
+                     clip());
+  }
+  void changedArea(Rect r) override {
+    if (!r.empty()) changed_.push_back({r.x * scale_, r.y * scale_, r.width * scale_,
+                                        r.height * scale_});
+  }
+  // In window pixels.
+  const std::vector<Rect>& changed() const { return changed_; }
+
  private:
+  Rect clip() const {
+    const ImVec2 a = dl_->GetClipRectMin(), b = dl_->GetClipRectMax();
+    return {a.x / scale_, a.y / scale_, (b.x - a.x) / scale_, (b.y - a.y) / scale_};
+  }
   ImVec2 lo(Rect r) const { return {r.x * scale_, r.y * scale_}; }
   ImVec2 hi(Rect r) const { return {(r.x + r.width) * scale_, (r.y + r.height) * scale_}; }
   ImDrawList* dl_;
@@ -203,6 +237,7 @@ class ImPainter final : public Painter {
   GLuint emojiTex_;
   std::map<const char*, GLuint>* images_;
   bool animating_ = false;
+  std::vector<Rect> changed_;
 };
 
 // ---- input ----------------------------------------------------------------------------------
@@ -220,6 +255,9 @@ struct Loop {
   bool damaged = true;     // the whole window must be drawn again, whatever the tree says
   bool animating = false;  // the last frame drew something that moves
   double nextAnimationFrame = 0;
+  detail::Presenter* presenter = nullptr;
+  bool checkPartial = false;  // TK_CHECK_PARTIAL_FRAMES
+  long partialChecked = 0, partialDiffered = 0;
 };
 
 Loop* current = nullptr;  // the one open window's loop (event-loop thread only)
@@ -382,10 +420,66 @@ void place(Loop& l, Size requested, bool centre) {
   if (centre) glfwSetWindowPos(l.glfw, at.x, at.y);
 }
 
-// One frame: lay out for the current size, draw, swap; notes whether something animates.
+// Draws the frame's draw data inside `a` only (window pixels): the clear and every command are
+// cut to it, the rest of the back buffer stays as it is.
+void drawInside(ImDrawData* dd, ScreenRect a, int fh, Color bg) {
+  const ImVec2 k = dd->FramebufferScale;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(static_cast<float>(a.x) * k.x),
+            fh - static_cast<GLint>(static_cast<float>(a.y + a.height) * k.y),
+            static_cast<GLsizei>(static_cast<float>(a.width) * k.x),
+            static_cast<GLsizei>(static_cast<float>(a.height) * k.y));
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  const ImVec4 cut(static_cast<float>(a.x), static_cast<float>(a.y),
+                   static_cast<float>(a.x + a.width), static_cast<float>(a.y + a.height));
+  std::vector<ImVec4> kept;
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (ImDrawCmd& c : dd->CmdLists[i]->CmdBuffer) {
+      kept.push_back(c.ClipRect);
+      c.ClipRect = {std::max(c.ClipRect.x, cut.x), std::max(c.ClipRect.y, cut.y),
+                    std::min(c.ClipRect.z, cut.z), std::min(c.ClipRect.w, cut.w)};
+    }
+  ImGui_ImplOpenGL2_RenderDrawData(dd);
+  size_t n = 0;
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (ImDrawCmd& c : dd->CmdLists[i]->CmdBuffer) c.ClipRect = kept[n++];
+}
+
+void drawWhole(ImDrawData* dd, Color bg) {
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL2_RenderDrawData(dd);
+}
+
+// For tests of the partial frames (TK_CHECK_PARTIAL_FRAMES set): the back buffer after a partial
+// frame against the same frame drawn whole, which then stays. Reports every difference on stderr.
+void checkPartialFrame(Loop& l, ImDrawData* dd, int fw, int fh, Color bg) {
+  const size_t bytes = static_cast<size_t>(fw) * static_cast<size_t>(fh) * 4;
+  std::vector<unsigned char> partial(bytes), whole(bytes);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, partial.data());
+  drawWhole(dd, bg);
+  glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+  ++l.partialChecked;
+  long differ = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < bytes; i += 4)
+    if (std::memcmp(&partial[i], &whole[i], 3) != 0 && differ++ == 0) first = i / 4;
+  if (differ == 0) return;
+  ++l.partialDiffered;
+  std::fprintf(stderr, "partial frame %ld: %ld pixels differ from the whole frame, first at %zu,%zu\n",
+               l.partialChecked, differ, first % static_cast<size_t>(fw),
+               static_cast<size_t>(fh) - 1 - first / static_cast<size_t>(fw));
+}
+
+// One frame: lay out for the current size, draw, show; notes whether something animates. Where
+// the window keeps its last frame, only what changed is drawn again.
 void frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
   const double started = glfwGetTime();
   fitLimits(l);
+  if (l.damaged) l.presenter->beginWholeFrame();
   int ww = 0, wh = 0, fw = 0, fh = 0;
   glfwGetWindowSize(l.glfw, &ww, &wh);
   glfwGetFramebufferSize(l.glfw, &fw, &fh);
@@ -398,12 +492,32 @@ void frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
   ImPainter painter(ImGui::GetBackgroundDrawList(), l.scale, emojiTex, &images);
   if (auto& root = l.window->content()) root->paint(painter);
   ImGui::Render();
+  ImDrawData* dd = ImGui::GetDrawData();
   glViewport(0, 0, fw, fh);
   const Color bg = themeColor("background");
-  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-  glfwSwapBuffers(l.glfw);
+  const ScreenRect all{0, 0, fw, fh};
+  const std::vector<ScreenRect> areas = l.damaged || !l.presenter->keepsFrame()
+                                            ? std::vector<ScreenRect>{{0, 0, ww, wh}}
+                                            : redrawAreas(painter.changed(), ww, wh);
+  if (areas.size() == 1 && areas[0] == ScreenRect{0, 0, ww, wh}) {
+    drawWhole(dd, bg);
+    l.presenter->show(all, fh);
+  } else if (!areas.empty()) {
+    ScreenRect shown = areas[0];
+    for (const ScreenRect& a : areas) {
+      drawInside(dd, a, fh, bg);
+      shown = {std::min(shown.x, a.x), std::min(shown.y, a.y),
+               std::max(shown.x + shown.width, a.x + a.width) - std::min(shown.x, a.x),
+               std::max(shown.y + shown.height, a.y + a.height) - std::min(shown.y, a.y)};
+    }
+    if (l.checkPartial) checkPartialFrame(l, dd, fw, fh, bg);
+    const ImVec2 k = io.DisplayFramebufferScale;
+    l.presenter->show({static_cast<int>(static_cast<float>(shown.x) * k.x),
+                       static_cast<int>(static_cast<float>(shown.y) * k.y),
+                       static_cast<int>(std::ceil(static_cast<float>(shown.width) * k.x)),
+                       static_cast<int>(std::ceil(static_cast<float>(shown.height) * k.y))},
+                      fh);
+  }
   l.damaged = false;
   l.animating = painter.animating();
   // On a fixed grid from this frame, so the animation keeps a steady pace.
@@ -478,9 +592,12 @@ bool Window::showAndRun() {
   glfwSwapInterval(1);
   fonts.join();
 
+  detail::Presenter presenter(w);
   Loop loop;
   loop.window = this;
   loop.glfw = w;
+  loop.presenter = &presenter;
+  loop.checkPartial = std::getenv("TK_CHECK_PARTIAL_FRAMES") != nullptr;
   float sx = 1, sy = 1;
   glfwGetWindowContentScale(w, &sx, &sy);
   loop.scale = loop.newScale = std::max(1.0f, sx);
@@ -538,6 +655,9 @@ bool Window::showAndRun() {
     }
   }
 
+  if (loop.checkPartial)
+    std::fprintf(stderr, "partial frames: %ld checked, %ld differed\n", loop.partialChecked,
+                 loop.partialDiffered);
   // Closed: drop what is queued, stop waking a display that is going away, then tear down.
   detail::closeMainQueue();
   detail::setWakeHook(nullptr);

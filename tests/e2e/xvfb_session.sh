@@ -19,10 +19,19 @@ xvfb_require() {
 work=$(mktemp -d)
 xpid= ppid=
 xvfb_cleanup() {
+  local rc=$?
   [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
   wait 2>/dev/null
+  # With TK_CHECK_PARTIAL_FRAMES set the program compares each frame it drew in part with the
+  # same frame drawn whole, and says so when they differ.
+  if [ -f "$work/out.log" ] && grep -q "differ from the whole frame" "$work/out.log"; then
+    echo "FAIL: a frame drawn in part differs from the same frame drawn whole:"
+    grep "differ from the whole frame" "$work/out.log" | head -n 5
+    rc=1
+  fi
   rm -rf "$work"
+  exit $rc
 }
 trap xvfb_cleanup EXIT
 

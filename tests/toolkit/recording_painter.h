@@ -39,10 +39,30 @@ class RecordingPainter : public Painter {
   void image(Rect r, const std::shared_ptr<const Resource>&) override {
     drawn.push_back({"image", r, {}, {}, {}, 0});
   }
-  void pushClip(Rect) override {}
-  void popClip() override {}
+  void pushClip(Rect r) override { clips.push_back(clips.empty() ? r : intersect(clips.back(), r)); }
+  void popClip() override {
+    if (!clips.empty()) clips.pop_back();
+  }
   double now() const override { return time; }
-  void animate() override { animated = true; }
+  void animate(Rect moving) override {
+    animated = true;
+    changedArea(clipped(moving));
+  }
+
+  // What the window's painter tells from its vertices, told here from the rectangles drawn
+  // (text, which has no rectangle here, covers nothing).
+  std::vector<Rect> clips;
+  std::vector<Rect> changes;
+  std::size_t mark() const override { return drawn.size(); }
+  Rect extentSince(std::size_t m) const override {
+    Rect e;
+    for (std::size_t i = m; i < drawn.size(); ++i) e = unite(e, drawn[i].rect);
+    return clipped(e);
+  }
+  void changedArea(Rect r) override {
+    if (!r.empty()) changes.push_back(r);
+  }
+  Rect clipped(Rect r) const { return clips.empty() ? r : intersect(clips.back(), r); }
 };
 
 }  // namespace tk::testing

@@ -1,0 +1,16 @@
+#include <GLFW/glfw3.h>
+
+#include "toolkit/present.h"
+
+namespace tk::detail {
+
+// WGL promises nothing of the back buffer after a swap: every frame is drawn whole.
+Presenter::Presenter(GLFWwindow* window) : window_(window) {}
+
+void Presenter::beginWholeFrame() {}
+
+void Presenter::show(ScreenRect, int) {
+  glfwSwapBuffers(window_);
+}
+
+}  // namespace tk::detail
