@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -68,6 +72,16 @@ struct Fakes {
 
   void end(const char* what) {
     if (!endWithTheTaskThread) return done(what);
+#ifdef _WIN32
+    // mingw runs thread_local destructors after a join may have returned; the thread object
+    // itself is signalled only once the thread is gone, after the scan recorded its error.
+    HANDLE self = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+    {
+      std::lock_guard<std::mutex> g(mu);
+      threadOf[what] = self;
+    }
+    done(what);
+#else
     struct AtThreadEnd {
       Fakes* fakes = nullptr;
       const char* what = nullptr;
@@ -78,7 +92,15 @@ struct Fakes {
     thread_local AtThreadEnd atEnd;
     atEnd.fakes = this;
     atEnd.what = what;
+#endif
   }
+#ifdef _WIN32
+  std::map<std::string, HANDLE> threadOf;  // the task threads that ended their check
+  ~Fakes() {
+    for (auto& [what, h] : threadOf)
+      if (h) CloseHandle(h);
+  }
+#endif
   void done(const char* what) {
     {
       std::lock_guard<std::mutex> g(mu);
@@ -93,6 +115,13 @@ struct Fakes {
     changed.wait(l, [&] {
       return std::find(finished.begin(), finished.end(), it->second) != finished.end();
     });
+#ifdef _WIN32
+    const auto t = threadOf.find(it->second);
+    if (t == threadOf.end() || !t->second) return;
+    const HANDLE h = t->second;
+    l.unlock();
+    WaitForSingleObject(h, INFINITE);
+#endif
   }
   void linger() {
     std::unique_lock<std::mutex> l(mu);
