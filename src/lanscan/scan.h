@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/net.h"
 #include "lanscan/lanscan.h"
 
 namespace pelloran::lanscan {
@@ -44,14 +45,19 @@ struct ScanSteps {
 std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps);
 std::vector<Device> platformScan(const core::Context& ctx);
 
-// Looks up every record's name at once and fills Hostname from the answers that arrive before
-// ctx ends. Look-ups still running then are abandoned: they own what they use and can no longer
-// reach the list. The workers share one queue of records: one whose look-up answers takes the
-// next record, and a few starters hand the records nobody has taken to new workers, off the
-// calling thread; so the step ends with ctx however long the list, and a look-up that hangs
-// holds up no record behind it.
+// Looks up every record's name at once, two ways side by side, and fills Hostname from the
+// answers that arrive before ctx ends: a record takes the first name either way gives, and the
+// step ends once every record is settled (named, or no name either way) or with ctx.
+// - `lookup`, the system resolver's look-up, for what only the system knows (hosts file,
+//   multicast names, NetBIOS). Look-ups still running at the end are abandoned: they own what
+//   they use and can no longer reach the list. The workers share one queue of records: one whose
+//   look-up answers takes the next record, and a few starters hand the records nobody has taken
+//   to new workers, off the calling thread; so a look-up that hangs holds up no record behind it.
+// - PTR questions of our own to `dnsServers` (lookUpPTRs), all at once over one socket, on a
+//   thread that ends, its socket closed, before this returns. None without servers.
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
-                       const ReverseLookup& lookup);
+                       const ReverseLookup& lookup,
+                       const std::vector<core::Peer>& dnsServers = {});
 // "nas.local." gives "nas": one trailing dot, then each of hostnameSuffixes in turn.
 std::string shortenHostname(std::string_view name);
 // The Hostname a look-up's answer gives: its first name, cleaned for display and shortened;
