@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "support/dns_messages.h"
+
 namespace pelloran::core {
 namespace {
 
+using pelloran::testing::bytes;
+using pelloran::testing::pointerTo;
+using pelloran::testing::responseTo;
+using pelloran::testing::RR;
+using pelloran::testing::wireName;
 using Strings = std::vector<std::string>;
-
-std::string bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int c : b) s.push_back(static_cast<char>(c));
-  return s;
-}
 
 // ---- the message ----
 
@@ -111,21 +112,6 @@ TEST(BuildDNSQuery, AsksForTheGivenType) {
 
 // ---- names and answers ----
 
-// A name in wire form, uncompressed.
-std::string wireName(std::string_view dotted) {
-  std::string out;
-  for (std::string_view label : splitLabels(dotted)) {
-    out.push_back(static_cast<char>(label.size()));
-    out.append(label);
-  }
-  out.push_back('\0');
-  return out;
-}
-
-std::string pointerTo(size_t offset) {
-  return bytes({0xc0 | static_cast<int>(offset >> 8), static_cast<int>(offset & 0xff)});
-}
-
 TEST(ReadDNSName, CompressionAndItsFaults) {
   // A header's worth of filler, so offsets look like a message's.
   const std::string pad(12, '\0');
@@ -179,34 +165,6 @@ TEST(ReadDNSName, LengthLimit) {
   const std::string joined =
       half + bytes({63}) + l63 + bytes({63}) + l63 + pointerTo(0);  // 4 × 63 in all
   EXPECT_EQ(readDNSName(joined, half.size(), next), "");
-}
-
-// A response to `query` with these answer records (owner, type, class, data), compressed the way
-// servers do it: an owner or data of "@" points at the question's name.
-struct RR {
-  std::string owner;
-  std::uint16_t type;
-  std::string data;  // a name in dotted text, or raw bytes for a type that is not a name
-  std::uint16_t cls = kDNSClassIN;
-};
-
-std::string u16(std::uint16_t v) {
-  return bytes({v >> 8, v & 0xff});
-}
-
-std::string responseTo(const std::string& query, const std::vector<RR>& answers) {
-  std::string r = query;
-  r[2] = static_cast<char>(0x81);
-  r[3] = static_cast<char>(0x80);
-  r.replace(6, 2, u16(static_cast<std::uint16_t>(answers.size())));
-  const auto name = [](const std::string& n) { return n == "@" ? pointerTo(12) : wireName(n); };
-  for (const RR& a : answers) {
-    const std::string data =
-        a.type == kDNSTypePTR || a.type == kDNSTypeCNAME ? name(a.data) : a.data;
-    r += name(a.owner) + u16(a.type) + u16(a.cls) + bytes({0, 0, 0, 60}) +
-         u16(static_cast<std::uint16_t>(data.size())) + data;
-  }
-  return r;
 }
 
 TEST(DNSAnswerNames, RecordsOfTheQuestionsName) {
