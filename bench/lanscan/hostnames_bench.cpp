@@ -142,18 +142,11 @@ void BM_HostnameStep(benchmark::State& state, bool viaDNS) {
       std::chrono::duration<double, std::milli>(lanscan::kHostnameBudget).count();
   state.SetLabel(missed.empty() ? "all prompt names found" : "last run missed " + missed);
 }
-BENCHMARK_CAPTURE(BM_HostnameStep, system, false)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HostnameStep, dns, true)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void hostnameStepRuns(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_HostnameStep, system, false)->Apply(hostnameStepRuns);
+BENCHMARK_CAPTURE(BM_HostnameStep, dns, true)->Apply(hostnameStepRuns);
 
 void BM_DedupeAndSort(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));

@@ -33,21 +33,20 @@ Reply ptrAnswer(const std::string& query, const std::string& name, From from = F
   return {responseTo(query, {{"@", core::kDNSTypePTR, name}}), from};
 }
 
-// What the batch reported, by index; a reporter that ends the run once `until` reports are in.
-struct Reports {
+// Runs the batch until `until` questions are settled, or `budget` ends; what it reported, by
+// index. Each index at most once.
+std::map<size_t, Strings> lookUp(const std::vector<core::Peer>& servers, const Strings& ips,
+                                 size_t until, core::Clock::duration budget) {
   std::mutex mu;
   std::map<size_t, Strings> got;
-  size_t until = 0;
-  core::CancelFunc end;
-
-  PTRReport reporter() {
-    return [this](size_t i, Strings names) {
-      std::lock_guard<std::mutex> g(mu);
-      EXPECT_TRUE(got.emplace(i, std::move(names)).second) << "reported twice: " << i;
-      if (got.size() == until) end();
-    };
-  }
-};
+  auto [ctx, end] = core::withTimeout(Context::background(), budget);
+  lookUpPTRs(ctx, servers, ips, [&](size_t i, Strings names) {
+    std::lock_guard<std::mutex> g(mu);
+    EXPECT_TRUE(got.emplace(i, std::move(names)).second) << "reported twice: " << i;
+    if (got.size() == until) end();
+  });
+  return got;
+}
 
 class PTRBatch : public ::testing::Test {
  protected:
@@ -144,58 +143,42 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeDNSServer server(c.reply);
-    Reports reports;
-    reports.until = 1;
     // The budget only ends the silent case; every other one ends when its question settles.
-    auto [ctx, end] = core::withTimeout(Context::background(), c.want ? 30s : 300ms);
-    reports.end = std::move(end);
-    lookUpPTRs(ctx, {server.peer()}, {"10.0.0.7"}, reports.reporter());
+    auto got = lookUp({server.peer()}, {"10.0.0.7"}, 1, c.want ? 30s : 300ms);
     EXPECT_EQ(server.questions().front(), "7.0.0.10.in-addr.arpa.");
     if (!c.want) {
-      EXPECT_TRUE(reports.got.empty());
+      EXPECT_TRUE(got.empty());
       continue;
     }
-    ASSERT_EQ(reports.got.size(), 1u);
-    EXPECT_EQ(reports.got[0], *c.want);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], *c.want);
   }
 }
 
-TEST_F(PTRBatch, FailingServerPassesTheQuestionOn) {
-  FakeDNSServer failing([](const std::string& q) {
-    return std::vector<Reply>{{responseTo(q, {}, kServFail)}};
-  });
-  FakeDNSServer answering([](const std::string& q) {
-    return std::vector<Reply>{ptrAnswer(q, "nas.lan.")};
-  });
-  Reports reports;
-  reports.until = 1;
-  auto [ctx, end] = core::withTimeout(Context::background(), 30s);
-  reports.end = std::move(end);
-  lookUpPTRs(ctx, {failing.peer(), answering.peer()}, {"10.0.0.7"}, reports.reporter());
-  EXPECT_EQ(reports.got[0], Strings{"nas.lan."});
-  EXPECT_EQ(failing.questions().size(), 1u);
-  EXPECT_EQ(answering.questions().size(), 1u);
-}
-
-TEST_F(PTRBatch, OpenQuestionGoesToTheNextServerHalfway) {
-  FakeDNSServer silent([](const std::string&) { return std::vector<Reply>{}; });
-  FakeDNSServer second([](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "b.")}; });
-  Reports reports;
-  reports.until = 1;
-  auto [ctx, end] = core::withTimeout(Context::background(), 400ms);
-  reports.end = std::move(end);
-  lookUpPTRs(ctx, {silent.peer(), second.peer()}, {"10.0.0.7"}, reports.reporter());
-  EXPECT_EQ(reports.got[0], Strings{"b."});
-  EXPECT_EQ(silent.questions().size(), 1u);
-  EXPECT_EQ(second.questions().size(), 1u);
+TEST_F(PTRBatch, TheNextServerTakesOver) {
+  // A failing first server passes the question on at once; a silent one, halfway to the end.
+  const struct {
+    const char* what;
+    int rcode;  // -1: silent
+  } cases[] = {{"SERVFAIL", kServFail}, {"REFUSED", kRefused}, {"silent", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDNSServer first([rcode = c.rcode](const std::string& q) {
+      return rcode < 0 ? std::vector<Reply>{} : std::vector<Reply>{{responseTo(q, {}, rcode)}};
+    });
+    FakeDNSServer second([](const std::string& q) {
+      return std::vector<Reply>{ptrAnswer(q, "nas.lan.")};
+    });
+    auto got = lookUp({first.peer(), second.peer()}, {"10.0.0.7"}, 1, c.rcode < 0 ? 400ms : 30s);
+    EXPECT_EQ(got[0], Strings{"nas.lan."});
+    EXPECT_EQ(first.questions().size(), 1u);
+    EXPECT_EQ(second.questions().size(), 1u);
+  }
 }
 
 TEST_F(PTRBatch, SilentServerIsAskedOnceMoreHalfway) {
   FakeDNSServer server([](const std::string&) { return std::vector<Reply>{}; });
-  Reports reports;
-  auto [ctx, end] = core::withTimeout(Context::background(), 200ms);
-  lookUpPTRs(ctx, {server.peer(), server.peer()}, {"10.0.0.7", "10.0.0.8"}, reports.reporter());
-  EXPECT_TRUE(reports.got.empty());
+  EXPECT_TRUE(lookUp({server.peer(), server.peer()}, {"10.0.0.7", "10.0.0.8"}, 2, 200ms).empty());
   // Duplicate servers count once; each question went out twice, never more.
   ASSERT_TRUE(server.waitForQuestions(4, 10s));
   const Strings asked = server.questions();
@@ -206,17 +189,10 @@ TEST_F(PTRBatch, SilentServerIsAskedOnceMoreHalfway) {
 TEST_F(PTRBatch, WhatCannotBeAskedIsSettledAtOnce) {
   // Not IPv4, or no server: settled without a name and nothing sent.
   FakeDNSServer server([](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "a.")}; });
-  Reports reports;
-  auto [ctx, end] = core::withTimeout(Context::background(), 30s);
-  reports.until = 2;
-  reports.end = std::move(end);
-  lookUpPTRs(ctx, {server.peer()}, {"fe80::1", "10.0.0.1"}, reports.reporter());
-  EXPECT_EQ(reports.got[0], Strings{});
-  EXPECT_EQ(reports.got[1], Strings{"a."});
-
-  Reports none;
-  lookUpPTRs(Context::background(), {}, {"10.0.0.1", "10.0.0.2"}, none.reporter());
-  EXPECT_EQ(none.got.size(), 2u);
+  auto got = lookUp({server.peer()}, {"fe80::1", "10.0.0.1"}, 2, 30s);
+  EXPECT_EQ(got[0], Strings{});
+  EXPECT_EQ(got[1], Strings{"a."});
+  EXPECT_EQ(lookUp({}, {"10.0.0.1", "10.0.0.2"}, 2, 30s).size(), 2u);
   EXPECT_EQ(server.questions().size(), 1u);
 }
 
@@ -238,15 +214,10 @@ TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
   });
   std::vector<std::string> ips;
   for (size_t i = 0; i < kAddresses; ++i) ips.push_back(addressOf(i));
-  Reports reports;
-  reports.until = prompt.size();
-  // Ended by the reporter once the six are in; the long budget is only a safety net.
-  auto [ctx, end] = core::withTimeout(Context::background(), 60s);
-  reports.end = std::move(end);
-  lookUpPTRs(ctx, {server.peer()}, ips, reports.reporter());
-  ASSERT_EQ(reports.got.size(), prompt.size());
-  for (size_t p : prompt)
-    EXPECT_EQ(reports.got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;
+  // Ended once the six are in; the long budget is only a safety net.
+  auto got = lookUp({server.peer()}, ips, prompt.size(), 60s);
+  ASSERT_EQ(got.size(), prompt.size());
+  for (size_t p : prompt) EXPECT_EQ(got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;
 }
 
 }  // namespace
