@@ -150,7 +150,8 @@ TEST(ReadDNSName, CompressionAndItsFaults) {
 }
 
 TEST(ReadDNSName, LengthLimit) {
-  // 4 labels of 63 bytes (256 bytes on the wire with the zero) is one too many; 253 + 2 fits.
+  // Four labels of 63 bytes are 257 bytes on the wire with the zero, too many; three and one of
+  // 61 make exactly 255.
   const std::string l63(63, 'a');
   const std::string tooLong = bytes({63}) + l63 + bytes({63}) + l63 + bytes({63}) + l63 +
                               bytes({63}) + l63 + bytes({0});
@@ -158,7 +159,7 @@ TEST(ReadDNSName, LengthLimit) {
                            bytes({61}) + std::string(61, 'b') + bytes({0});
   size_t next = 0;
   EXPECT_EQ(readDNSName(tooLong, 0, next), "");
-  EXPECT_EQ(readDNSName(fits, 0, next).size(), 253u);
+  EXPECT_EQ(readDNSName(fits, 0, next).size(), 254u);  // 253 and the trailing dot
   EXPECT_EQ(next, fits.size());
   // The same length reached through pointers is refused as well.
   const std::string half = bytes({63}) + l63 + bytes({63}) + l63 + bytes({0});  // at 0

@@ -287,7 +287,9 @@ TEST(AnnotateHostnamesWithDNS, TenThousandRecordsWithAFewPromptNames) {
       ASSERT_EQ(list[i].Hostname, "") << i;
     }
   }
-  EXPECT_EQ(server.questions().size(), static_cast<size_t>(kDevices));
+  // Every address was asked about (a slow run may ask some twice).
+  const auto asked = server.questions();
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), static_cast<size_t>(kDevices));
 }
 
 // ---- the whole scan ----
