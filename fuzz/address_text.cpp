@@ -1,5 +1,6 @@
 // Address and host-name texts from commands and reverse look-ups: every IPv4 reader, the
 // device ordering and the host-name shortening. Two texts, split at the first line feed.
+#include "core/dns_wire.h"
 #include "core/net.h"
 #include "harness.h"
 #include "lanscan/helpers.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view s : {a, b}) {
     wifi::isIPv4(s);
     network::isIPv4Octets(s);
-    network::isStrictIPv4(s);
+    core::isStrictIPv4(s);
     lanscan::isUserVisibleIP(s);
     // The scan's reader and the socket layer agree on what dotted decimal is.
     const bool mapped = s.find(':') != std::string_view::npos;

@@ -1,8 +1,9 @@
 // A DNS reply against the query it should answer; the first two input bytes are the query's ID,
 // the query asks for www.google.com. The rest is also taken as a name to encode, which must give
-// a well-formed question that its own echo does not answer but its response does.
+// a well-formed question that its own echo does not answer but its response does; and as a reply
+// whose answer section names the question's name.
 #include "harness.h"
-#include "network/dns.h"
+#include "core/dns_wire.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto id = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
   const std::string_view reply = fuzz::asText(data + 2, size - 2);
 
-  const std::string asked = network::buildDNSQuery(id, "www.google.com.");
-  if (network::isDNSResponseTo(asked, reply)) {
+  const std::string asked = core::buildDNSQuery(id, "www.google.com.");
+  if (core::isDNSResponseTo(asked, reply)) {
     const std::size_t n = asked.size();
     fuzz::require(reply.size() >= n && reply.substr(0, 2) == asked.substr(0, 2));
     fuzz::require((static_cast<std::uint8_t>(reply[2]) & 0x80) != 0);
@@ -32,16 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(foldedEqual(reply.substr(12, n - 16), asked.substr(12, n - 16)));
     fuzz::require(reply.substr(n - 4, 4) == asked.substr(n - 4, 4));
     const int rcode = static_cast<std::uint8_t>(reply[3]) & 0x0f;
-    fuzz::require(!network::checkDNSRcode(reply) == (rcode == 0 || rcode == 3));
+    fuzz::require(!core::checkDNSRcode(reply) == (rcode == 0 || rcode == 3));
   }
 
+  // Whatever the bytes, the answer's names are bounded, dotted text.
+  for (const std::string& n : core::dnsAnswerNames(reply, core::kDNSTypePTR))
+    fuzz::require(!n.empty() && n.size() < core::kDNSMaxNameBytes && n.back() == '.');
+
   size_t labels = 0;
-  for (auto l : network::splitLabels(reply)) labels += l.size() + 1;
-  const std::string q = network::buildDNSQuery(id, reply);
+  for (auto l : core::splitLabels(reply)) labels += l.size() + 1;
+  const std::string q = core::buildDNSQuery(id, reply);
   fuzz::require(q.size() == 12 + labels + 1 + 4);
-  fuzz::require(!network::isDNSResponseTo(q, q));
+  fuzz::require(!core::isDNSResponseTo(q, q));
   std::string response = q;
   response[2] = static_cast<char>(response[2] | 0x80);
-  fuzz::require(network::isDNSResponseTo(q, response));
+  fuzz::require(core::isDNSResponseTo(q, response));
   return 0;
 }

@@ -1,10 +1,10 @@
 // /etc/resolv.conf: only dotted-decimal servers come out.
 #include "harness.h"
-#include "network/dns_servers.h"
+#include "core/dns_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pelloran;
-  for (const auto& s : network::parseResolvConf(fuzz::asText(data, size)))
-    fuzz::require(network::isStrictIPv4(s));
+  for (const auto& s : core::parseResolvConf(fuzz::asText(data, size)))
+    fuzz::require(core::isStrictIPv4(s));
   return 0;
 }

@@ -60,9 +60,10 @@ done
 
 echo "$n neighbours, six named at once (${prompt[*]}), the rest never answered"
 for ((r = 1; r <= rounds; r++)); do
-  ip netns exec "$ns" "$run" > "$work/out"
+  ip netns exec "$ns" /usr/bin/time -o "$work/cpu" -f 'cpu %U s user %S s sys' "$run" > "$work/out"
   named=$(grep -c '^named ' "$work/out" || true)
   echo "run $r: $(grep '^elapsed' "$work/out") s, $(grep '^devices' "$work/out") devices," \
+    "$(grep '^threads' "$work/out" || echo 'threads ?'), $(grep '^cpu' "$work/cpu" || true)," \
     "named $named of 6: $(grep '^named' "$work/out" | awk '{print $3}' | tr '\n' ' ')"
   sleep 11  # let the previous run's silent questions time out on the stub's side too
 done

@@ -31,12 +31,17 @@ namespace {
 // Poll in short slices so a cancelled context is noticed promptly; a ready socket still returns
 // at once, so measured times are not rounded up to a slice.
 constexpr int kSliceMs = 10;
+constexpr int kCanRead = 1, kCanWrite = 2;
 
 // ---- portability shims ----
 #ifdef _WIN32
 using NativeSock = SOCKET;
 constexpr int kWouldBlock = WSAEWOULDBLOCK;
 constexpr int kInProgress = WSAEWOULDBLOCK;
+// A datagram longer than the buffer: the buffer holds its start.
+constexpr int kMessageCut = WSAEMSGSIZE;
+// An ICMP "port unreachable" for an earlier datagram, reported on the next receive.
+constexpr int kPeerUnreachable = WSAECONNRESET;
 int lastError() { return WSAGetLastError(); }
 void closeNative(NativeSock s) { closesocket(s); }
 void ensureStarted() {
@@ -71,22 +76,30 @@ std::string errorText(int code) {
     default: return "socket error " + std::to_string(code);
   }
 }
-// Waits up to ms for readability (or writability); -1 error, 0 timeout, 1 ready.
-// select() rather than WSAPoll: older WSAPoll never reports a failed connect.
-int waitSocket(NativeSock s, bool forWrite, int ms) {
-  fd_set rw, ex;
-  FD_ZERO(&rw);
+// Waits up to ms for the directions asked; -1 error, else a mask of kCanRead and kCanWrite.
+// select() rather than WSAPoll: older WSAPoll never reports a failed connect, which shows in the
+// exception set and counts as ready for whatever was asked.
+int waitEither(NativeSock s, bool read, bool write, int ms) {
+  fd_set rs, ws, ex;
+  FD_ZERO(&rs);
+  FD_ZERO(&ws);
   FD_ZERO(&ex);
-  FD_SET(s, &rw);
+  FD_SET(s, &rs);
+  FD_SET(s, &ws);
   FD_SET(s, &ex);
   timeval tv{ms / 1000, (ms % 1000) * 1000};
-  const int n = select(0, forWrite ? nullptr : &rw, forWrite ? &rw : nullptr, &ex, &tv);
-  return n < 0 ? -1 : (n == 0 ? 0 : 1);
+  const int n = select(0, read ? &rs : nullptr, write ? &ws : nullptr, &ex, &tv);
+  if (n < 0) return -1;
+  const bool failed = FD_ISSET(s, &ex) != 0;
+  return ((read && (failed || FD_ISSET(s, &rs))) ? kCanRead : 0) |
+         ((write && (failed || FD_ISSET(s, &ws))) ? kCanWrite : 0);
 }
 #else
 using NativeSock = int;
 constexpr int kWouldBlock = EAGAIN;
 constexpr int kInProgress = EINPROGRESS;
+constexpr int kMessageCut = EMSGSIZE;  // never: Linux cuts a long datagram quietly
+constexpr int kPeerUnreachable = ECONNREFUSED;
 int lastError() { return errno; }
 void closeNative(NativeSock s) { ::close(s); }
 void ensureStarted() {}
@@ -103,13 +116,22 @@ std::string errorText(int code) {
   if (code == ECONNREFUSED) return "connection refused";
   return std::strerror(code);
 }
-int waitSocket(NativeSock s, bool forWrite, int ms) {
-  pollfd p{s, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+int waitEither(NativeSock s, bool read, bool write, int ms) {
+  pollfd p{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
   const int n = ::poll(&p, 1, ms);
   if (n < 0) return errno == EINTR ? 0 : -1;
-  return n == 0 ? 0 : 1;
+  // An error or hang-up counts as ready for what was asked: the next call reports it.
+  const bool failed = (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  return ((read && (failed || (p.revents & POLLIN))) ? kCanRead : 0) |
+         ((write && (failed || (p.revents & POLLOUT))) ? kCanWrite : 0);
 }
 #endif
+
+// Waits up to ms for readability (or writability); -1 error, 0 timeout, 1 ready.
+int waitSocket(NativeSock s, bool forWrite, int ms) {
+  const int r = waitEither(s, !forWrite, forWrite, ms);
+  return r < 0 ? -1 : (r == 0 ? 0 : 1);
+}
 
 // Four decimal parts of 0..255 without leading zeros.
 bool isDottedDecimal(std::string_view s) {
@@ -381,6 +403,93 @@ Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t
       return r;
     }
   }
+}
+
+Dialed udpBind(const std::string& ip, int port, int receiveBytes) {
+  ensureStarted();
+  Dialed d;
+  const std::string label = "listen udp " + joinHostPort(ip, port);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1) {
+    d.err = Error{"not an IPv4 address"}.wrapped(label);
+    return d;
+  }
+  Socket sock(fromNative(openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)));
+  if (!sock.valid() || !setNonBlocking(toNative(sock.native())) ||
+      ::bind(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    d.err = Error{errorText(lastError())}.wrapped(label);
+    return d;
+  }
+  // Best effort: the system may grant less.
+  if (receiveBytes > 0)
+    setsockopt(toNative(sock.native()), SOL_SOCKET, SO_RCVBUF,
+               reinterpret_cast<const char*>(&receiveBytes), sizeof receiveBytes);
+  d.socket = std::move(sock);
+  return d;
+}
+
+int localPort(const Socket& s) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getsockname(toNative(s.native()), reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+      a.sin_family != AF_INET)
+    return 0;
+  return ntohs(a.sin_port);
+}
+
+IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(to.port));
+  if (inet_pton(AF_INET, to.ip.c_str(), &a.sin_addr) != 1) return IOStatus::Failed;
+  const auto n = ::sendto(toNative(s.native()), bytes.data(), static_cast<int>(bytes.size()), 0,
+                          reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  if (n >= 0) return IOStatus::Done;
+  return lastError() == kWouldBlock ? IOStatus::WouldBlock : IOStatus::Failed;
+}
+
+Datagram recvFrom(const Socket& s, char* buf, size_t cap) {
+  Datagram d;
+  for (;;) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    auto n = ::recvfrom(toNative(s.native()), buf, static_cast<int>(cap), 0,
+                        reinterpret_cast<sockaddr*>(&a), &len);
+    if (n < 0) {
+      const int e = lastError();
+      if (e == kPeerUnreachable) continue;
+      if (e == kWouldBlock) {
+        d.status = IOStatus::WouldBlock;
+        return d;
+      }
+      if (e != kMessageCut) return d;
+      n = static_cast<decltype(n)>(cap);
+    }
+    char ip[INET_ADDRSTRLEN] = {};
+    if (a.sin_family != AF_INET || !inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip)) continue;
+    d.status = IOStatus::Done;
+    d.size = static_cast<size_t>(n);
+    d.from = Peer{ip, ntohs(a.sin_port)};
+    return d;
+  }
+}
+
+Readiness waitIO(const Context& ctx, const Socket& s, bool wantWrite, Clock::time_point deadline) {
+  Readiness r;
+  while (!ctx.done() && Clock::now() < deadline) {
+    const int got = waitEither(toNative(s.native()), true, wantWrite,
+                               std::max(1, sliceUntil(deadline)));
+    if (got < 0) {
+      r.err = Error{errorText(lastError())};
+      return r;
+    }
+    r.readable = (got & kCanRead) != 0;
+    r.writable = (got & kCanWrite) != 0;
+    if (got != 0) return r;
+  }
+  return r;
 }
 
 }  // namespace pelloran::core

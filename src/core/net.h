@@ -65,6 +65,40 @@ struct Received {
 Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t cap,
                           Clock::time_point deadline);
 
+// ---- one socket, many peers ----
+// An IPv4 address and port.
+struct Peer {
+  std::string ip;  // dotted decimal
+  int port = 0;
+  bool operator==(const Peer&) const = default;
+};
+
+// A non-blocking UDP socket bound to ip:port (port 0: any free one) and connected to nothing, so
+// one socket can talk to several peers; its receive buffer is asked to hold `receiveBytes`.
+Dialed udpBind(const std::string& ip, int port, int receiveBytes = 0);
+// The port a socket is bound to; 0 when unknown.
+int localPort(const Socket& s);
+
+enum class IOStatus { Done, WouldBlock, Failed };
+IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes);
+struct Datagram {
+  IOStatus status = IOStatus::Failed;
+  size_t size = 0;  // a datagram longer than the buffer is cut to it
+  Peer from;
+};
+// One datagram, without waiting. A peer's report that an earlier datagram did not arrive
+// (Windows delivers it here) is not a failure: it only wakes the socket.
+Datagram recvFrom(const Socket& s, char* buf, size_t cap);
+
+struct Readiness {
+  bool readable = false;
+  bool writable = false;
+  Failure err;
+};
+// Waits until s can be read, or written too when wantWrite, `deadline` passes or ctx ends; then
+// neither flag is set.
+Readiness waitIO(const Context& ctx, const Socket& s, bool wantWrite, Clock::time_point deadline);
+
 // Parses a numeric IPv4 or IPv6 address; false for host names.
 bool isNumericIP(const std::string& host);
 

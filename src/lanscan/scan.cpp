@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "core/channel.h"
 #include "core/net.h"
 #include "core/text.h"
 #include "core/worker.h"
 #include "lanscan/helpers.h"
+#include "lanscan/reverse_dns.h"
 
 namespace pelloran::lanscan {
 namespace {
@@ -80,11 +82,14 @@ struct Named {
   std::string hostname;
 };
 
+// Ways of looking a name up: the system's, and our own PTR questions.
+constexpr std::size_t kHostnameSources = 2;
+
 // What the look-up workers share with the waiting side; whichever lets go last frees it. Nothing
 // in it points into the caller's list, so an abandoned worker can outlive the scan.
 struct LookupQueue {
   LookupQueue(const core::Context& c, const ReverseLookup& l, const std::vector<Device>& list)
-      : ctx(c), lookup(l), answers(core::makeChannel<Named>(list.size())) {
+      : ctx(c), lookup(l), answers(core::makeChannel<Named>(list.size() * kHostnameSources)) {
     ips.reserve(list.size());
     for (const Device& d : list) ips.push_back(d.IP);
   }
@@ -94,7 +99,8 @@ struct LookupQueue {
   std::vector<std::string> ips;
   std::atomic<size_t> next{0};     // the first record no worker has taken
   std::atomic<size_t> workers{0};  // started so far, starters aside
-  // Room for every answer, so a worker never waits to send after the waiting side has gone.
+  // Room for every answer of both ways, so a worker never waits to send after the waiting side
+  // has gone.
   std::shared_ptr<core::Channel<Named>> answers;
 };
 
@@ -127,14 +133,10 @@ void startWorkers(const std::shared_ptr<LookupQueue>& q) {
   }
 }
 
-}  // namespace
-
-void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
-                       const ReverseLookup& lookup) {
-  if (list.empty()) return;
-  auto q = std::make_shared<LookupQueue>(ctx, lookup, list);
+// Starts the system's look-ups; false when not one thread could start.
+bool startSystemLookups(const std::shared_ptr<LookupQueue>& q) {
   size_t starters = 0;
-  for (size_t k = 0; k < std::min(list.size(), kLookupStarters); ++k) {
+  for (size_t k = 0; k < std::min(q->ips.size(), kLookupStarters); ++k) {
     try {
       core::startDetached([q] { startWorkers(q); }, kLookupStackBytes);
       ++starters;
@@ -142,13 +144,61 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
       break;
     }
   }
-  if (starters == 0) return;  // no thread at all: no names
+  return starters > 0;
+}
+
+// The PTR questions on a thread of their own, stopped and joined when this goes: nothing of
+// theirs outlives the step.
+class PTRLookups {
+ public:
+  PTRLookups(const std::shared_ptr<LookupQueue>& q, const std::vector<core::Peer>& servers) {
+    if (servers.empty()) return;
+    auto [ctx, stop] = core::withCancel(q->ctx);
+    stop_ = std::move(stop);
+    try {
+      thread_ = std::thread([q, servers, ctx = ctx] {
+        lookUpPTRs(ctx, servers, q->ips, [&q](size_t i, std::vector<std::string> names) {
+          q->answers->trySend({i, hostnameFromAnswer(names)});
+        });
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  PTRLookups(const PTRLookups&) = delete;
+  PTRLookups& operator=(const PTRLookups&) = delete;
+  ~PTRLookups() {
+    stop_();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool started() const { return thread_.joinable(); }
+
+ private:
+  core::CancelFunc stop_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
+                       const ReverseLookup& lookup, const std::vector<core::Peer>& dnsServers) {
+  if (list.empty()) return;
+  auto q = std::make_shared<LookupQueue>(ctx, lookup, list);
+  const bool system = startSystemLookups(q);
+  const PTRLookups dns(q, dnsServers);
+  const auto ways = static_cast<std::uint8_t>(int{system} + int{dns.started()});
+  if (ways == 0) return;  // no thread at all: no names
+  // The ways that have yet to answer, per record; 0 once it is settled.
+  std::vector<std::uint8_t> waiting(list.size(), ways);
   // Only this thread writes to the list, and only while it waits, so a late answer changes
   // nothing.
-  for (size_t received = 0; received < list.size(); ++received) {
+  for (size_t open = list.size(); open > 0;) {
     std::optional<Named> a = q->answers->receive(ctx);
     if (!a) return;  // the budget ended; whoever is still looking is abandoned
+    std::uint8_t& left = waiting[a->index];
+    if (left == 0 || (a->hostname.empty() && --left > 0)) continue;
     list[a->index].Hostname = std::move(a->hostname);
+    left = 0;
+    --open;
   }
 }
 

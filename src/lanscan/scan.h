@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/net.h"
 #include "lanscan/lanscan.h"
 
 namespace pelloran::lanscan {
 
 // The whole host-name step, reverse look-ups included, ends this long after it starts.
 inline constexpr std::chrono::seconds kHostnameBudget{1};
-// Look-ups in flight at once, at most. A look-up that never answers holds its thread (and, in the
-// system resolver, a socket) for seconds after the step; the bound keeps a huge neighbour table
-// from taking every thread and descriptor of the process.
-inline constexpr size_t kMaxLookupWorkers = 4096;
+// System look-ups in flight at once, at most. A look-up that never answers holds its thread (and,
+// in the system resolver, a socket) for seconds after the step; the bound keeps a huge neighbour
+// table from taking every thread and descriptor of the process. DNS names come from our own PTR
+// questions, which need no thread each, so this only bounds how far down a list whose resolver
+// is silent the names only the system knows (hosts file, multicast, NetBIOS) are found: every
+// device of a thousand. At 10,000 neighbours, 1,024 rather than 4,096 took a scan from ~4,100
+// threads and ~4 s of CPU to ~1,030 threads and ~1.4 s.
+inline constexpr size_t kMaxLookupWorkers = 1024;
 // Threads that start the look-up workers, side by side.
 inline constexpr size_t kLookupStarters = 4;
 // A look-up worker's stack: ample for the system resolver, and far quicker to set up by the
@@ -44,14 +49,19 @@ struct ScanSteps {
 std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps);
 std::vector<Device> platformScan(const core::Context& ctx);
 
-// Looks up every record's name at once and fills Hostname from the answers that arrive before
-// ctx ends. Look-ups still running then are abandoned: they own what they use and can no longer
-// reach the list. The workers share one queue of records: one whose look-up answers takes the
-// next record, and a few starters hand the records nobody has taken to new workers, off the
-// calling thread; so the step ends with ctx however long the list, and a look-up that hangs
-// holds up no record behind it.
+// Looks up every record's name at once, two ways side by side, and fills Hostname from the
+// answers that arrive before ctx ends: a record takes the first name either way gives, and the
+// step ends once every record is settled (named, or no name either way) or with ctx.
+// - `lookup`, the system resolver's look-up, for what only the system knows (hosts file,
+//   multicast names, NetBIOS). Look-ups still running at the end are abandoned: they own what
+//   they use and can no longer reach the list. The workers share one queue of records: one whose
+//   look-up answers takes the next record, and a few starters hand the records nobody has taken
+//   to new workers, off the calling thread; so a look-up that hangs holds up no record behind it.
+// - PTR questions of our own to `dnsServers` (lookUpPTRs), all at once over one socket, on a
+//   thread that ends, its socket closed, before this returns. None without servers.
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
-                       const ReverseLookup& lookup);
+                       const ReverseLookup& lookup,
+                       const std::vector<core::Peer>& dnsServers = {});
 // "nas.local." gives "nas": one trailing dot, then each of hostnameSuffixes in turn.
 std::string shortenHostname(std::string_view name);
 // The Hostname a look-up's answer gives: its first name, cleaned for display and shortened;

@@ -6,20 +6,31 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "core/dns_wire.h"
 #include "lanscan/helpers.h"
+#include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
 
 namespace pelloran::lanscan {
+namespace {
+
+std::optional<std::string> readWholeFile(const char* path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
 
 std::vector<Device> readARPTableLinux(const core::Context& ctx) {
   if (ctx.done()) return {};
-  std::ifstream in("/proc/net/arp");
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseProcNetARP(text.str());
+  const auto text = readWholeFile("/proc/net/arp");
+  return text ? parseProcNetARP(*text) : std::vector<Device>{};
 }
 
 std::vector<RawAddress> interfaceAddresses() {
@@ -42,11 +53,19 @@ std::vector<RawAddress> interfaceAddresses() {
   return out;
 }
 
+// The servers glibc's resolver asks.
+std::vector<core::Peer> systemDNSServers() {
+  const auto text = readWholeFile("/etc/resolv.conf");
+  if (!text) return {};
+  std::vector<core::Peer> out;
+  for (std::string& ip : core::parseResolvConf(*text)) out.push_back({std::move(ip), kDNSPort});
+  return out;
+}
 
 std::vector<Device> platformScan(const core::Context& ctx) {
   return scanWith(ctx, {readARPTableLinux, localInterfaceIPs,
                         [](const core::Context& c, std::vector<Device>& list) {
-                          annotateHostnames(c, list, reverseLookup);
+                          annotateHostnames(c, list, reverseLookup, systemDNSServers());
                         }});
 }
 

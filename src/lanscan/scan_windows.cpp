@@ -7,13 +7,35 @@
 // clang-format on
 
 
+#include <cstring>
+
 #include "core/command.h"
 #include "core/dll_search.h"
+#include "core/dns_wire.h"
 #include "core/win_text.h"
 #include "lanscan/helpers.h"
+#include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
 
 namespace pelloran::lanscan {
+namespace {
+
+// What an iphlpapi call that fills a caller's buffer gives: it says how much room it needs, and
+// the data can grow between two calls, so a few tries settle it. Empty when the call fails.
+template <class Call>
+std::vector<unsigned char> fillGrowing(ULONG size, Call call) {
+  std::vector<unsigned char> buf;
+  ULONG rc = ERROR_BUFFER_OVERFLOW;
+  for (int tries = 0; tries < 3 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
+    buf.assign(size, 0);
+    rc = call(buf.data(), &size);
+  }
+  if (rc != NO_ERROR) buf.clear();
+  return buf;
+}
+
+}  // namespace
+
 std::vector<Device> readARPTableWindows(const core::Context& ctx) {
   // By its full path, so an arp.exe in the working directory cannot run instead. Hidden like
   // every command: a console window on each scan would flash over ours.
@@ -30,16 +52,11 @@ std::vector<RawAddress> interfaceAddresses() {
   if (core::loadSystemLibrary("iphlpapi.dll")) return {};
   constexpr ULONG kFlags =
       GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-  ULONG size = 16 * 1024;
-  std::vector<unsigned char> buf;
-  ULONG rc = ERROR_BUFFER_OVERFLOW;
-  // The list can grow between the two calls; a few tries settle it.
-  for (int tries = 0; tries < 3 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
-    buf.assign(size, 0);
-    rc = GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
-                              reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()), &size);
-  }
-  if (rc != NO_ERROR) return {};
+  std::vector<unsigned char> buf = fillGrowing(16 * 1024, [](unsigned char* data, ULONG* size) {
+    return GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
+                                reinterpret_cast<IP_ADAPTER_ADDRESSES*>(data), size);
+  });
+  if (buf.empty()) return {};
   std::vector<RawAddress> out;
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
@@ -60,8 +77,26 @@ std::vector<RawAddress> interfaceAddresses() {
 }
 
 
+std::vector<core::Peer> systemDNSServers() {
+  // Without iphlpapi.dll the names come from the system's look-up alone.
+  if (core::loadSystemLibrary("iphlpapi.dll")) return {};
+  const std::vector<unsigned char> buf =
+      fillGrowing(sizeof(FIXED_INFO), [](unsigned char* data, ULONG* size) {
+        return GetNetworkParams(reinterpret_cast<FIXED_INFO*>(data), size);
+      });
+  if (buf.empty()) return {};
+  std::vector<core::Peer> out;
+  const auto* info = reinterpret_cast<const FIXED_INFO*>(buf.data());
+  for (const IP_ADDR_STRING* a = &info->DnsServerList; a; a = a->Next) {
+    const char* text = a->IpAddress.String;
+    const std::string ip(text, strnlen(text, sizeof a->IpAddress.String));
+    if (core::isStrictIPv4(ip)) out.push_back({ip, kDNSPort});
+  }
+  return out;
+}
+
 void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& list) {
-  annotateHostnames(ctx, list, reverseLookup);
+  annotateHostnames(ctx, list, reverseLookup, systemDNSServers());
 }
 
 std::vector<Device> platformScan(const core::Context& ctx) {

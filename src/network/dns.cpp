@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "core/dns_wire.h"
 #include "core/net.h"
 #include "network/latency.h"
 
@@ -30,13 +31,6 @@ const std::vector<std::string> dnsQueryNames = {
 namespace {
 
 constexpr const char* kCurrentPrefix = "Current (";
-constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
-constexpr size_t kHeaderSize = 12;
-constexpr unsigned char kFlagResponse = 0x80;  // QR, in the first flags byte
-constexpr int kRcodeNoError = 0;
-constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
-constexpr std::uint16_t kTypeA = 1;
-constexpr std::uint16_t kClassIN = 1;
 // %.0f rounds an exact half to even, as the sentence should.
 constexpr const char* kSuggestionFormat =
     "Your current DNS takes about %.0f ms to look up a website; %s averages %.0f ms \u2014 about "
@@ -48,15 +42,6 @@ std::uint32_t nextRandom() {
   static std::mt19937 gen{std::random_device{}()};
   std::lock_guard<std::mutex> g(mu);
   return static_cast<std::uint32_t>(gen());
-}
-
-char foldCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void putU16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v >> 8));
-  out.push_back(static_cast<char>(v & 0xff));
 }
 
 double toMS(Clock::duration d) {
@@ -75,36 +60,6 @@ struct Entry {
 
 }  // namespace
 
-std::vector<std::string_view> splitLabels(std::string_view name) {
-  std::vector<std::string_view> labels;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t dot = name.find('.', start);
-    if (dot == std::string_view::npos) dot = name.size();
-    if (dot > start) labels.push_back(name.substr(start, dot - start));
-    start = dot + 1;
-  }
-  return labels;
-}
-
-std::string buildDNSQuery(std::uint16_t id, std::string_view name) {
-  std::string msg;
-  putU16(msg, id);
-  putU16(msg, kFlagsRecursionDesired);
-  putU16(msg, 1);  // QDCOUNT
-  putU16(msg, 0);  // ANCOUNT
-  putU16(msg, 0);  // NSCOUNT
-  putU16(msg, 0);  // ARCOUNT
-  for (std::string_view label : splitLabels(name)) {
-    msg.push_back(static_cast<char>(label.size()));
-    msg.append(label);
-  }
-  msg.push_back('\0');
-  putU16(msg, kTypeA);
-  putU16(msg, kClassIN);
-  return msg;
-}
-
 std::pair<double, core::Failure> timeOneDNSQuery(const Context& ctx, const std::string& server,
                                                  const std::string& name) {
   auto [query, release] = core::withTimeout(ctx, kDNSQueryTimeout);
@@ -116,7 +71,7 @@ std::pair<double, core::Failure> timeOneDNSQuery(const Context& ctx, const std::
   const Clock::time_point deadline = *query.deadline();
 
   const auto id = static_cast<std::uint16_t>(nextRandom() & 0xffff);
-  const std::string msg = buildDNSQuery(id, name);
+  const std::string msg = core::buildDNSQuery(id, name);
 
   const auto start = Clock::now();
   if (auto e = core::sendAll(d.socket, msg)) return {0, e};
@@ -128,33 +83,10 @@ std::pair<double, core::Failure> timeOneDNSQuery(const Context& ctx, const std::
     const auto elapsed = Clock::now() - start;
     if (r.err) return {0, r.err};
     const std::string_view reply(buf, r.size);
-    if (!isDNSResponseTo(msg, reply)) continue;
-    if (auto e = checkDNSRcode(reply)) return {0, e};
+    if (!core::isDNSResponseTo(msg, reply)) continue;
+    if (auto e = core::checkDNSRcode(reply)) return {0, e};
     return {toMS(elapsed), std::nullopt};
   }
-}
-
-bool isDNSResponseTo(std::string_view query, std::string_view reply) {
-  if (query.size() < kHeaderSize + 4 || reply.size() < query.size()) return false;
-  if (reply.substr(0, 2) != query.substr(0, 2)) return false;
-  if ((static_cast<unsigned char>(reply[2]) & kFlagResponse) == 0) return false;
-  if (reply.substr(4, 2) != query.substr(4, 2)) return false;  // QDCOUNT: our one question
-  // Resolvers may echo the name in another case (0x20 mixing); length bytes (< 64) fold to
-  // themselves, so the whole name can be folded.
-  const size_t nameEnd = query.size() - 4;
-  for (size_t i = kHeaderSize; i < nameEnd; ++i)
-    if (foldCase(reply[i]) != foldCase(query[i])) return false;
-  return reply.substr(nameEnd, 4) == query.substr(nameEnd, 4);
-}
-
-core::Failure checkDNSRcode(std::string_view reply) {
-  if (reply.size() < kHeaderSize) return core::Error{"DNS response too short"};
-  const int rcode = static_cast<unsigned char>(reply[3]) & 0x0f;
-  if (rcode == kRcodeNoError || rcode == kRcodeNameError) return std::nullopt;
-  static constexpr const char* kNames[] = {"NOERROR",  "FORMERR", "SERVFAIL",
-                                           "NXDOMAIN", "NOTIMP",  "REFUSED"};
-  const std::string code = rcode < 6 ? kNames[rcode] : "code " + std::to_string(rcode);
-  return core::Error{"DNS server answered " + code};
 }
 
 DNSCandidate benchmarkDNS(const Context& ctx, DNSCandidate candidate) {

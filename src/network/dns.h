@@ -49,16 +49,6 @@ DNSCandidate benchmarkDNS(const core::Context& ctx, DNSCandidate candidate);
 std::pair<double, core::Failure> timeOneDNSQuery(const core::Context& ctx,
                                                  const std::string& server,
                                                  const std::string& name);
-// Whether a datagram is a response to `query` (a message from buildDNSQuery): a whole header with
-// the query's ID and QR set, and the same question (the name compared without regard to case,
-// the type and the class exactly). Anything else is stray and does not end the wait.
-bool isDNSResponseTo(std::string_view query, std::string_view reply);
-// A response to our query counts as an answer only with NOERROR or NXDOMAIN; any other response
-// code fails the query.
-core::Failure checkDNSRcode(std::string_view reply);
-std::string buildDNSQuery(std::uint16_t id, std::string_view name);
-std::vector<std::string_view> splitLabels(std::string_view name);
-
 std::string pickBestProvider(const DNSResult& r);
 // The fastest answering public set (earliest on a tie), or null.
 const DNSCandidate* bestNonCurrent(const DNSResult& r);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "core/dns_wire.h"
 #include "core/text.h"
 
 namespace pelloran::network {
@@ -158,7 +159,7 @@ std::vector<std::string> resolversLinux(const core::Context& ctx, const Resolver
     if (auto servers = parseResolvectlDNS(r.output, iface); !servers.empty()) return servers;
   }
   const auto conf = src.readFile("/etc/resolv.conf");
-  return conf ? parseResolvConf(*conf) : std::vector<std::string>{};
+  return conf ? core::parseResolvConf(*conf) : std::vector<std::string>{};
 }
 
 std::string defaultRouteInterface(std::string_view procNetRoute) {
@@ -201,32 +202,10 @@ std::vector<std::string> parseResolvectlDNS(std::string_view output, std::string
     }
     for (auto f : core::fields(line.substr(start))) {
       f = bareServer(f);
-      if (isStrictIPv4(f)) into->emplace_back(f);
+      if (core::isStrictIPv4(f)) into->emplace_back(f);
     }
   }
   return link.empty() ? global : link;
-}
-
-std::vector<std::string> parseResolvConf(std::string_view text) {
-  std::vector<std::string> out;
-  for (auto line : core::split(text, '\n')) {
-    const auto f = core::fields(line);
-    if (f.size() >= 2 && f[0] == "nameserver" && isStrictIPv4(f[1])) out.emplace_back(f[1]);
-  }
-  return out;
-}
-
-bool isStrictIPv4(std::string_view s) {
-  const auto parts = core::split(s, '.');
-  if (parts.size() != 4) return false;
-  for (auto p : parts) {
-    if (p.empty() || p.size() > 3) return false;
-    for (char c : p) {
-      if (c < '0' || c > '9') return false;
-    }
-    if (std::stoi(std::string(p)) > 255) return false;
-  }
-  return true;
 }
 
 }  // namespace pelloran::network

@@ -72,9 +72,5 @@ std::string defaultRouteInterface(std::string_view procNetRoute);
 // `resolvectl dns` output: the IPv4 servers of `iface`, or of the global section when the
 // interface lists none.
 std::vector<std::string> parseResolvectlDNS(std::string_view output, std::string_view iface);
-// IPv4 `nameserver` lines of resolv.conf.
-std::vector<std::string> parseResolvConf(std::string_view text);
-// Dotted quad, each part 0..255.
-bool isStrictIPv4(std::string_view s);
 
 }  // namespace pelloran::network

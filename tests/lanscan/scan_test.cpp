@@ -12,7 +12,11 @@
 #include <set>
 #include <thread>
 
+#include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
+#include "support/dns_messages.h"
+#include "support/fake_dns_server.h"
+#include "support/sandbox.h"
 
 namespace pelloran::lanscan {
 namespace {
@@ -199,6 +203,93 @@ TEST(AnnotateHostnames, EmptyListStartsNothing) {
     return std::vector<std::string>{};
   });
   EXPECT_EQ(calls.load(), 0);
+}
+
+// ---- the system's look-up and our own PTR questions side by side ----
+
+using pelloran::testing::FakeDNSServer;
+
+// A fake DNS server that answers each question from a table of question name → reply maker.
+FakeDNSServer::Handler answering(std::function<std::string(const std::string& qname,
+                                                           const std::string& query)> reply) {
+  return [reply](const std::string& q) {
+    size_t end = 0;
+    const std::string r = reply(core::readDNSName(q, core::kDNSHeaderSize, end), q);
+    return r.empty() ? std::vector<FakeDNSServer::Reply>{} : std::vector<FakeDNSServer::Reply>{{r}};
+  };
+}
+
+std::string ptrTo(const std::string& query, const std::string& name) {
+  return pelloran::testing::responseTo(query, {{"@", core::kDNSTypePTR, name}});
+}
+
+std::string nxdomain(const std::string& query) {
+  return pelloran::testing::responseTo(query, {}, 3);
+}
+
+TEST(AnnotateHostnamesWithDNS, EitherWayNamesTheRecord) {
+  PELLORAN_REQUIRE_SEALED();
+  // Each record settles (a name, or none either way), so the step ends without a deadline.
+  enum System { Hangs, Empty, Names };
+  const struct {
+    const char* what;
+    std::string dnsName;  // empty: NXDOMAIN
+    System system;
+    const char* want;
+  } cases[] = {
+      {"DNS names it while the system's look-up hangs", "nas.lan.", Hangs, "nas"},
+      {"only the system knows it (hosts file)", "", Names, "printer"},
+      {"neither knows it", "", Empty, ""},
+      {"the DNS name reads as an address", "10.0.0.9.", Empty, ""},
+      {"the DNS name is cleaned for display", "\u202Egnp.exe.lan.", Empty, "gnp.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.dnsName;
+    FakeDNSServer server(answering([name](const std::string&, const std::string& q) {
+      return name.empty() ? nxdomain(q) : ptrTo(q, name);
+    }));
+    auto gate = std::make_shared<Gate>();
+    const ReverseLookup system = [gate, s = c.system](const Context&, const std::string&) {
+      if (s == Hangs) gate->pass();
+      return s == Names ? std::vector<std::string>{"printer.local."} : std::vector<std::string>{};
+    };
+    std::vector<Device> list = {entry("10.0.0.7", "a")};
+    annotateHostnames(Context::background(), list, system, {server.peer()});
+    gate->release();
+    EXPECT_EQ(list[0].Hostname, c.want);
+  }
+}
+
+TEST(AnnotateHostnamesWithDNS, TenThousandRecordsWithAFewPromptNames) {
+  PELLORAN_REQUIRE_SEALED();
+  constexpr int kDevices = 10000;
+  const std::set<int> prompt = {0, 2500, 5000, 7500, 9300, kDevices - 1};
+  const auto ipOf = [](int i) {
+    return "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+  };
+  std::map<std::string, std::string> names;  // question name → host name
+  for (int p : prompt) names[ptrQuestionName(ipOf(p))] = "dev" + std::to_string(p) + ".lan.";
+  // The prompt names at once, NXDOMAIN for the rest; the system knows none of them.
+  FakeDNSServer server(answering([names](const std::string& qname, const std::string& q) {
+    const auto it = names.find(qname);
+    return it == names.end() ? nxdomain(q) : ptrTo(q, it->second);
+  }));
+  std::vector<Device> list;
+  for (int i = 0; i < kDevices; ++i) list.push_back(entry(ipOf(i), "m"));
+  annotateHostnames(Context::background(), list,
+                    [](const Context&, const std::string&) { return std::vector<std::string>{}; },
+                    {server.peer()});
+  for (int i = 0; i < kDevices; ++i) {
+    if (prompt.count(i)) {
+      EXPECT_EQ(list[i].Hostname, "dev" + std::to_string(i)) << i;
+    } else {
+      ASSERT_EQ(list[i].Hostname, "") << i;
+    }
+  }
+  // Every address was asked about (a slow run may ask some twice).
+  const auto asked = server.questions();
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), static_cast<size_t>(kDevices));
 }
 
 // ---- the whole scan ----

@@ -7,8 +7,10 @@
 
 #include <set>
 
+#include "core/dns_wire.h"
 #include "core/win_text.h"
 #include "lanscan/helpers.h"
+#include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
 #include "support/win_calls.h"
 
@@ -64,6 +66,14 @@ TEST(WindowsScan, OwnAddressesLeaveOutLoopback) {
   for (const std::string& ip : localInterfaceIPs()) {
     EXPECT_TRUE(parseIPv4(ip).has_value()) << ip;
     EXPECT_FALSE(ip.rfind("127.", 0) == 0) << ip;
+  }
+}
+
+TEST(WindowsScan, DNSServersAreIPv4OnPort53) {
+  // Wine reports the host's servers, real Windows the adapters'; either way each is a dotted quad.
+  for (const core::Peer& s : systemDNSServers()) {
+    EXPECT_TRUE(core::isStrictIPv4(s.ip)) << s.ip;
+    EXPECT_EQ(s.port, kDNSPort);
   }
 }
 

@@ -243,13 +243,6 @@ TEST(ParseResolvectlDNS, InterfaceThenGlobalIPv4Only) {
   EXPECT_EQ(parseResolvectlDNS("Global:\nLink 2 (eth0): fe80::1\n", "eth0"), Strings{});
 }
 
-TEST(ParseResolvConf, IPv4NameserverLines) {
-  EXPECT_EQ(parseResolvConf("# generated\nnameserver 192.168.1.1\nnameserver ::1\n"
-                            "; nameserver 1.1.1.1\nsearch lan\n  nameserver\t8.8.8.8 # backup\n"
-                            "nameserver 300.1.1.1\n"),
-            (Strings{"192.168.1.1", "8.8.8.8"}));
-}
-
 TEST(ResolversLinux, PrefersResolvedUpstreamOverTheStub) {
   const std::string route =
       "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"

@@ -1,4 +1,4 @@
-// The query encoder and the ranking on fixed values; single queries, sets and the whole
+// The ranking on fixed values; single queries, sets and the whole
 // benchmark against test responders on a sealed loopback that carries the providers' addresses.
 #include "network/dns.h"
 
@@ -17,38 +17,6 @@ using core::Clock;
 using core::Context;
 using Mode = pelloran::testing::DNSResponder::Mode;
 using pelloran::testing::DNSResponder;
-
-std::string bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int c : b) s.push_back(static_cast<char>(c));
-  return s;
-}
-
-// ---- the message ----
-
-TEST(BuildDNSQuery, FullyQualifiedNameByteForByte) {
-  const std::string want =
-      bytes({0xbe, 0xef, 0x01, 0x00, 0, 1,   0,   0,   0,   0,   0,   0,                    //
-             3,    'w',  'w',  'w',  6, 'g', 'o', 'o', 'g', 'l', 'e', 3, 'c', 'o', 'm', 0,  //
-             0,    1,    0,    1});
-  EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com."), want);
-  EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com"), want);
-}
-
-TEST(BuildDNSQuery, EmptyPiecesAddNoLabel) {
-  const std::string tail = bytes({1, 'a', 2, 'b', 'c', 0, 0, 1, 0, 1});
-  for (const char* name : {".a.bc", "a..bc", "a.bc..", "..a...bc."})
-    EXPECT_EQ(buildDNSQuery(0, name).substr(12), tail) << name;
-  EXPECT_EQ(buildDNSQuery(0, ".").substr(12), bytes({0, 0, 1, 0, 1}));
-  EXPECT_EQ(buildDNSQuery(0, "").size(), 17u);
-}
-
-TEST(BuildDNSQuery, KeepsCaseAndLength) {
-  const std::string q = buildDNSQuery(0x0102, "WwW.Example.ORG.");
-  EXPECT_EQ(q.substr(0, 2), bytes({1, 2}));
-  EXPECT_EQ(q.size(), 12u + (3 + 7 + 3 + 3 + 1) + 4u);
-  EXPECT_EQ(q.substr(12, 4), bytes({3, 'W', 'w', 'W'}));
-}
 
 TEST(DNSTables, ProvidersAndNames) {
   ASSERT_EQ(dnsProviderTable.size(), 5u);
@@ -200,65 +168,6 @@ TEST_F(DNSWire, ReplyOutcomes) {
       EXPECT_TRUE(err->message == "read: context deadline exceeded" ||
                   err->message == "read: i/o timeout")
           << err->message;
-    }
-  }
-}
-
-TEST(DNSReply, ResponseToOurQuestion) {
-  const std::string q = buildDNSQuery(0xbeef, "www.apple.com.");
-  const auto answer = [&](auto&& edit) {
-    std::string r = q;
-    r[2] = static_cast<char>(0x81);
-    r[3] = static_cast<char>(0x80);
-    r += bytes({0xc0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 10, 0, 0, 1});  // one A record
-    r[7] = 1;                                                            // ANCOUNT
-    edit(r);
-    return r;
-  };
-  const struct {
-    const char* what;
-    std::string reply;
-    bool ours;
-  } cases[] = {
-      {"answer", answer([](std::string&) {}), true},
-      {"question only", q.substr(0, 2) + bytes({0x81, 0x83}) + q.substr(4), true},
-      {"name in upper case", answer([](std::string& r) { r[13] = 'W'; }), true},
-      {"our own query", q, false},
-      {"another ID", answer([](std::string& r) { r[1] = 0x00; }), false},
-      {"no question", answer([](std::string& r) { r[5] = 0; }), false},
-      {"another name", answer([](std::string& r) { r[14] = 'x'; }), false},
-      {"another type", answer([&](std::string& r) { r[q.size() - 3] = 28; }), false},
-      {"another class", answer([&](std::string& r) { r[q.size() - 1] = 3; }), false},
-      {"cut inside the question", answer([](std::string&) {}).substr(0, q.size() - 1), false},
-      {"header only", q.substr(0, 2) + bytes({0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0}), false},
-      {"two bytes", q.substr(0, 2), false},
-      {"nothing", "", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isDNSResponseTo(q, c.reply), c.ours) << c.what;
-}
-
-TEST(DNSReply, OnlyNoErrorAndNameErrorAnswer) {
-  const std::string q = buildDNSQuery(1, "a.");
-  const struct {
-    int rcode;
-    const char* error;
-  } cases[] = {{0, nullptr},
-               {3, nullptr},
-               {1, "DNS server answered FORMERR"},
-               {2, "DNS server answered SERVFAIL"},
-               {4, "DNS server answered NOTIMP"},
-               {5, "DNS server answered REFUSED"},
-               {9, "DNS server answered code 9"}};
-  for (const auto& c : cases) {
-    std::string r = q;
-    r[2] = static_cast<char>(0x81);
-    r[3] = static_cast<char>(0x80 | c.rcode);
-    const auto err = checkDNSRcode(r);
-    if (!c.error) {
-      EXPECT_FALSE(err) << c.rcode;
-    } else {
-      ASSERT_TRUE(err) << c.rcode;
-      EXPECT_EQ(err->message, c.error);
     }
   }
 }

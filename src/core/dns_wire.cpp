@@ -1,0 +1,213 @@
+// DNS messages: the query, the checks on a reply, names with compression, the answer's records;
+// and the resolv.conf servers.
+#include "core/dns_wire.h"
+
+#include "core/text.h"
+
+namespace pelloran::core {
+namespace {
+
+constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
+constexpr unsigned char kFlagResponse = 0x80;  // QR, in the first flags byte
+constexpr int kRcodeNoError = 0;
+constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
+constexpr unsigned char kPointerBits = 0xC0;
+// Pointers that one name may follow. Each must lead backwards, and the name's length is bounded,
+// so even a loop through labels ends; this only bounds the work on a hostile message.
+constexpr int kMaxPointers = 64;
+
+char foldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool foldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  return true;
+}
+
+void putU16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v & 0xff));
+}
+
+std::uint16_t getU16(std::string_view msg, size_t pos) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(msg[pos]) << 8 |
+                                    static_cast<unsigned char>(msg[pos + 1]));
+}
+
+// One resource record of the answer section, its data still in the message.
+struct Record {
+  std::string owner;
+  std::uint16_t type = 0, cls = 0;
+  size_t dataPos = 0, dataLen = 0;
+};
+
+// Reads the record at pos and moves pos past it; false when it is cut short or malformed.
+bool readRecord(std::string_view msg, size_t& pos, Record& r) {
+  r.owner = readDNSName(msg, pos, pos);
+  // TYPE, CLASS, TTL, RDLENGTH
+  if (r.owner.empty() || msg.size() - pos < 10) return false;
+  r.type = getU16(msg, pos);
+  r.cls = getU16(msg, pos + 2);
+  r.dataLen = getU16(msg, pos + 8);
+  r.dataPos = pos + 10;
+  if (msg.size() - r.dataPos < r.dataLen) return false;
+  pos = r.dataPos + r.dataLen;
+  return true;
+}
+
+// The single name that makes up a record's data, or empty.
+std::string nameInData(std::string_view msg, const Record& r) {
+  size_t end = 0;
+  std::string name = readDNSName(msg, r.dataPos, end);
+  return end == r.dataPos + r.dataLen ? name : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitLabels(std::string_view name) {
+  std::vector<std::string_view> labels;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t dot = name.find('.', start);
+    if (dot == std::string_view::npos) dot = name.size();
+    if (dot > start) labels.push_back(name.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return labels;
+}
+
+std::string buildDNSQuery(std::uint16_t id, std::string_view name, std::uint16_t type) {
+  std::string msg;
+  putU16(msg, id);
+  putU16(msg, kFlagsRecursionDesired);
+  putU16(msg, 1);  // QDCOUNT
+  putU16(msg, 0);  // ANCOUNT
+  putU16(msg, 0);  // NSCOUNT
+  putU16(msg, 0);  // ARCOUNT
+  for (std::string_view label : splitLabels(name)) {
+    msg.push_back(static_cast<char>(label.size()));
+    msg.append(label);
+  }
+  msg.push_back('\0');
+  putU16(msg, type);
+  putU16(msg, kDNSClassIN);
+  return msg;
+}
+
+bool isDNSResponseTo(std::string_view query, std::string_view reply) {
+  if (query.size() < kDNSHeaderSize + 4 || reply.size() < query.size()) return false;
+  if (reply.substr(0, 2) != query.substr(0, 2)) return false;
+  if ((static_cast<unsigned char>(reply[2]) & kFlagResponse) == 0) return false;
+  if (reply.substr(4, 2) != query.substr(4, 2)) return false;  // QDCOUNT: our one question
+  // Resolvers may echo the name in another case (0x20 mixing); length bytes (< 64) fold to
+  // themselves, so the whole name can be folded.
+  const size_t nameEnd = query.size() - 4;
+  if (!foldedEqual(reply.substr(kDNSHeaderSize, nameEnd - kDNSHeaderSize),
+                   query.substr(kDNSHeaderSize, nameEnd - kDNSHeaderSize)))
+    return false;
+  return reply.substr(nameEnd, 4) == query.substr(nameEnd, 4);
+}
+
+int dnsRcode(std::string_view reply) {
+  if (reply.size() < kDNSHeaderSize) return -1;
+  return static_cast<unsigned char>(reply[3]) & 0x0f;
+}
+
+Failure checkDNSRcode(std::string_view reply) {
+  const int rcode = dnsRcode(reply);
+  if (rcode < 0) return Error{"DNS response too short"};
+  if (rcode == kRcodeNoError || rcode == kRcodeNameError) return std::nullopt;
+  static constexpr const char* kNames[] = {"NOERROR",  "FORMERR", "SERVFAIL",
+                                           "NXDOMAIN", "NOTIMP",  "REFUSED"};
+  const std::string code = rcode < 6 ? kNames[rcode] : "code " + std::to_string(rcode);
+  return Error{"DNS server answered " + code};
+}
+
+std::string readDNSName(std::string_view msg, size_t pos, size_t& next) {
+  std::string text;
+  size_t wireBytes = 1;  // the root's zero
+  bool jumped = false;
+  int pointers = 0;
+  for (;;) {
+    if (pos >= msg.size()) return {};
+    const auto len = static_cast<unsigned char>(msg[pos]);
+    if ((len & kPointerBits) == kPointerBits) {
+      if (pos + 1 >= msg.size() || ++pointers > kMaxPointers) return {};
+      const size_t target = static_cast<size_t>(len & ~kPointerBits) << 8 |
+                            static_cast<unsigned char>(msg[pos + 1]);
+      if (target >= pos) return {};  // forwards or onto itself
+      if (!jumped) next = pos + 2;
+      jumped = true;
+      pos = target;
+      continue;
+    }
+    if ((len & kPointerBits) != 0) return {};  // the reserved label types
+    if (len == 0) break;
+    wireBytes += 1 + len;
+    if (wireBytes > kDNSMaxNameBytes || msg.size() - pos - 1 < len) return {};
+    const std::string_view label = msg.substr(pos + 1, len);
+    // A dot inside a label would read as two labels.
+    if (label.find('.') != std::string_view::npos) return {};
+    text.append(label);
+    text.push_back('.');
+    pos += 1 + len;
+  }
+  if (!jumped) next = pos + 1;
+  return text.empty() ? std::string(".") : text;
+}
+
+std::vector<std::string> dnsAnswerNames(std::string_view reply, std::uint16_t type) {
+  size_t pos = kDNSHeaderSize;
+  std::string target = readDNSName(reply, pos, pos);
+  if (target.empty() || reply.size() - pos < 4) return {};
+  pos += 4;  // QTYPE, QCLASS: checked against our question already
+  const std::uint16_t answers = getU16(reply, 6);
+  std::vector<Record> records;
+  for (std::uint16_t i = 0; i < answers; ++i) {
+    Record r;
+    if (!readRecord(reply, pos, r)) break;
+    if (r.cls == kDNSClassIN) records.push_back(std::move(r));
+  }
+  for (int step = 0; step <= kDNSMaxAliasSteps; ++step) {
+    std::vector<std::string> names;
+    std::string alias;
+    for (const Record& r : records) {
+      if (!foldedEqual(r.owner, target)) continue;
+      if (r.type == type) {
+        if (std::string n = nameInData(reply, r); !n.empty()) names.push_back(std::move(n));
+      } else if (r.type == kDNSTypeCNAME && alias.empty()) {
+        alias = nameInData(reply, r);
+      }
+    }
+    if (!names.empty() || alias.empty()) return names;
+    target = std::move(alias);
+  }
+  return {};
+}
+
+std::vector<std::string> parseResolvConf(std::string_view text) {
+  std::vector<std::string> out;
+  for (auto line : split(text, '\n')) {
+    const auto f = fields(line);
+    if (f.size() >= 2 && f[0] == "nameserver" && isStrictIPv4(f[1])) out.emplace_back(f[1]);
+  }
+  return out;
+}
+
+bool isStrictIPv4(std::string_view s) {
+  const auto parts = split(s, '.');
+  if (parts.size() != 4) return false;
+  for (auto p : parts) {
+    if (p.empty() || p.size() > 3) return false;
+    for (char c : p) {
+      if (c < '0' || c > '9') return false;
+    }
+    if (std::stoi(std::string(p)) > 255) return false;
+  }
+  return true;
+}
+
+}  // namespace pelloran::core

@@ -1,0 +1,256 @@
+// The DNS wire format: the query encoder, the checks on a reply, names with compression, the
+// answer section's records, and the resolv.conf servers.
+#include "core/dns_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/dns_messages.h"
+
+namespace pelloran::core {
+namespace {
+
+using pelloran::testing::bytes;
+using pelloran::testing::pointerTo;
+using pelloran::testing::responseTo;
+using pelloran::testing::RR;
+using pelloran::testing::wireName;
+using Strings = std::vector<std::string>;
+
+// ---- the message ----
+
+TEST(BuildDNSQuery, FullyQualifiedNameByteForByte) {
+  const std::string want =
+      bytes({0xbe, 0xef, 0x01, 0x00, 0, 1,   0,   0,   0,   0,   0,   0,                    //
+             3,    'w',  'w',  'w',  6, 'g', 'o', 'o', 'g', 'l', 'e', 3, 'c', 'o', 'm', 0,  //
+             0,    1,    0,    1});
+  EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com."), want);
+  EXPECT_EQ(buildDNSQuery(0xbeef, "www.google.com"), want);
+}
+
+TEST(BuildDNSQuery, EmptyPiecesAddNoLabel) {
+  const std::string tail = bytes({1, 'a', 2, 'b', 'c', 0, 0, 1, 0, 1});
+  for (const char* name : {".a.bc", "a..bc", "a.bc..", "..a...bc."})
+    EXPECT_EQ(buildDNSQuery(0, name).substr(12), tail) << name;
+  EXPECT_EQ(buildDNSQuery(0, ".").substr(12), bytes({0, 0, 1, 0, 1}));
+  EXPECT_EQ(buildDNSQuery(0, "").size(), 17u);
+}
+
+TEST(BuildDNSQuery, KeepsCaseAndLength) {
+  const std::string q = buildDNSQuery(0x0102, "WwW.Example.ORG.");
+  EXPECT_EQ(q.substr(0, 2), bytes({1, 2}));
+  EXPECT_EQ(q.size(), 12u + (3 + 7 + 3 + 3 + 1) + 4u);
+  EXPECT_EQ(q.substr(12, 4), bytes({3, 'W', 'w', 'W'}));
+}
+
+TEST(DNSReply, ResponseToOurQuestion) {
+  const std::string q = buildDNSQuery(0xbeef, "www.apple.com.");
+  const auto answer = [&](auto&& edit) {
+    std::string r = q;
+    r[2] = static_cast<char>(0x81);
+    r[3] = static_cast<char>(0x80);
+    r += bytes({0xc0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 10, 0, 0, 1});  // one A record
+    r[7] = 1;                                                            // ANCOUNT
+    edit(r);
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::string reply;
+    bool ours;
+  } cases[] = {
+      {"answer", answer([](std::string&) {}), true},
+      {"question only", q.substr(0, 2) + bytes({0x81, 0x83}) + q.substr(4), true},
+      {"name in upper case", answer([](std::string& r) { r[13] = 'W'; }), true},
+      {"our own query", q, false},
+      {"another ID", answer([](std::string& r) { r[1] = 0x00; }), false},
+      {"no question", answer([](std::string& r) { r[5] = 0; }), false},
+      {"another name", answer([](std::string& r) { r[14] = 'x'; }), false},
+      {"another type", answer([&](std::string& r) { r[q.size() - 3] = 28; }), false},
+      {"another class", answer([&](std::string& r) { r[q.size() - 1] = 3; }), false},
+      {"cut inside the question", answer([](std::string&) {}).substr(0, q.size() - 1), false},
+      {"header only", q.substr(0, 2) + bytes({0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0}), false},
+      {"two bytes", q.substr(0, 2), false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isDNSResponseTo(q, c.reply), c.ours) << c.what;
+}
+
+TEST(DNSReply, OnlyNoErrorAndNameErrorAnswer) {
+  const std::string q = buildDNSQuery(1, "a.");
+  const struct {
+    int rcode;
+    const char* error;
+  } cases[] = {{0, nullptr},
+               {3, nullptr},
+               {1, "DNS server answered FORMERR"},
+               {2, "DNS server answered SERVFAIL"},
+               {4, "DNS server answered NOTIMP"},
+               {5, "DNS server answered REFUSED"},
+               {9, "DNS server answered code 9"}};
+  for (const auto& c : cases) {
+    std::string r = q;
+    r[2] = static_cast<char>(0x81);
+    r[3] = static_cast<char>(0x80 | c.rcode);
+    const auto err = checkDNSRcode(r);
+    if (!c.error) {
+      EXPECT_FALSE(err) << c.rcode;
+    } else {
+      ASSERT_TRUE(err) << c.rcode;
+      EXPECT_EQ(err->message, c.error);
+    }
+  }
+}
+
+TEST(BuildDNSQuery, AsksForTheGivenType) {
+  const std::string q = buildDNSQuery(7, "4.3.2.1.in-addr.arpa.", kDNSTypePTR);
+  EXPECT_EQ(q.substr(12), bytes({1, '4', 1, '3', 1, '2', 1, '1', 7, 'i', 'n', '-', 'a', 'd', 'd',
+                                 'r', 4, 'a', 'r', 'p', 'a', 0, 0, 12, 0, 1}));
+}
+
+// ---- names and answers ----
+
+TEST(ReadDNSName, CompressionAndItsFaults) {
+  // A header's worth of filler, so offsets look like a message's.
+  const std::string pad(12, '\0');
+  const std::string base = pad + wireName("nas.lan.");  // "nas" at 12, "lan" at 16
+  const struct {
+    const char* what;
+    std::string msg;
+    size_t pos;
+    const char* want;  // empty: refused
+    size_t next;
+  } cases[] = {
+      {"plain", base, 12, "nas.lan.", 21},
+      {"root", pad + bytes({0}), 12, ".", 13},
+      {"pointer to the whole name", base + pointerTo(12), 21, "nas.lan.", 23},
+      {"label then a pointer", base + bytes({2, 't', 'v'}) + pointerTo(16), 21, "tv.lan.", 26},
+      {"upper case kept", pad + wireName("NAS."), 12, "NAS.", 17},
+      {"pointer onto itself", base + pointerTo(21), 21, "", 0},
+      {"pointer forwards", base + pointerTo(23) + bytes({0}), 21, "", 0},
+      // Backwards, into a label that leads to the same pointer again.
+      {"loop through a label", pad + bytes({1, 'a'}) + pointerTo(12), 12, "", 0},
+      {"pointer past the end", base + pointerTo(0x3fff), 21, "", 0},
+      {"pointer cut in half", base + bytes({0xc0}), 21, "", 0},
+      {"label past the end", pad + bytes({5, 'a', 'b'}), 12, "", 0},
+      {"no terminating zero", pad + bytes({1, 'a'}), 12, "", 0},
+      {"start past the end", base, 40, "", 0},
+      {"reserved label type", pad + bytes({0x40, 0}), 12, "", 0},
+      {"dot inside a label", pad + bytes({3, 'a', '.', 'b', 0}), 12, "", 0},
+  };
+  for (const auto& c : cases) {
+    size_t next = 0;
+    EXPECT_EQ(readDNSName(c.msg, c.pos, next), c.want) << c.what;
+    if (*c.want) {
+      EXPECT_EQ(next, c.next) << c.what;
+    }
+  }
+}
+
+TEST(ReadDNSName, LengthLimit) {
+  // Four labels of 63 bytes are 257 bytes on the wire with the zero, too many; three and one of
+  // 61 make exactly 255.
+  const std::string l63(63, 'a');
+  const std::string tooLong = bytes({63}) + l63 + bytes({63}) + l63 + bytes({63}) + l63 +
+                              bytes({63}) + l63 + bytes({0});
+  const std::string fits = bytes({63}) + l63 + bytes({63}) + l63 + bytes({63}) + l63 +
+                           bytes({61}) + std::string(61, 'b') + bytes({0});
+  size_t next = 0;
+  EXPECT_EQ(readDNSName(tooLong, 0, next), "");
+  EXPECT_EQ(readDNSName(fits, 0, next).size(), 254u);  // 253 and the trailing dot
+  EXPECT_EQ(next, fits.size());
+  // The same length reached through pointers is refused as well.
+  const std::string half = bytes({63}) + l63 + bytes({63}) + l63 + bytes({0});  // at 0
+  const std::string joined =
+      half + bytes({63}) + l63 + bytes({63}) + l63 + pointerTo(0);  // 4 × 63 in all
+  EXPECT_EQ(readDNSName(joined, half.size(), next), "");
+}
+
+TEST(DNSAnswerNames, RecordsOfTheQuestionsName) {
+  const std::string qname = "9.1.168.192.in-addr.arpa.";
+  const std::string q = buildDNSQuery(0x1234, qname, kDNSTypePTR);
+  const auto ptr = [](std::string owner, std::string data) {
+    return RR{std::move(owner), kDNSTypePTR, std::move(data)};
+  };
+  const auto cname = [](std::string owner, std::string data) {
+    return RR{std::move(owner), kDNSTypeCNAME, std::move(data)};
+  };
+  const struct {
+    const char* what;
+    std::vector<RR> answers;
+    Strings want;
+  } cases[] = {
+      {"one, compressed", {ptr("@", "nas.lan.")}, {"nas.lan."}},
+      {"one, owner spelled out in another case", {ptr("9.1.168.192.IN-ADDR.arpa.", "nas.")},
+       {"nas."}},
+      {"two", {ptr("@", "a.lan."), ptr("@", "b.lan.")}, {"a.lan.", "b.lan."}},
+      {"none", {}, {}},
+      {"another owner", {ptr("8.1.168.192.in-addr.arpa.", "evil.")}, {}},
+      {"another class", {{"@", kDNSTypePTR, "nas.", 3}}, {}},
+      {"another type", {{"@", kDNSTypeA, bytes({10, 0, 0, 1})}}, {}},
+      {"through an alias",
+       {cname("@", "9.0/25.1.168.192.in-addr.arpa."),
+        ptr("9.0/25.1.168.192.in-addr.arpa.", "printer.")},
+       {"printer."}},
+      {"an alias to nowhere", {cname("@", "x.example.")}, {}},
+      {"aliases in a loop", {cname("@", "a."), cname("a.", "@")}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dnsAnswerNames(responseTo(q, c.answers), kDNSTypePTR), c.want) << c.what;
+}
+
+TEST(DNSAnswerNames, AliasChainIsBounded) {
+  const std::string q = buildDNSQuery(1, "a0.", kDNSTypePTR);
+  const auto chain = [&](int links) {
+    std::vector<RR> rrs;
+    for (int i = 0; i < links; ++i)
+      rrs.push_back({"a" + std::to_string(i) + ".", kDNSTypeCNAME, "a" + std::to_string(i + 1) + "."});
+    rrs.push_back({"a" + std::to_string(links) + ".", kDNSTypePTR, "end."});
+    return responseTo(q, rrs);
+  };
+  EXPECT_EQ(dnsAnswerNames(chain(kDNSMaxAliasSteps), kDNSTypePTR), Strings{"end."});
+  EXPECT_EQ(dnsAnswerNames(chain(kDNSMaxAliasSteps + 1), kDNSTypePTR), Strings{});
+}
+
+TEST(DNSAnswerNames, CutAndMalformedRecords) {
+  const std::string q = buildDNSQuery(1, "1.0.0.10.in-addr.arpa.", kDNSTypePTR);
+  const std::string one = responseTo(q, {{"@", kDNSTypePTR, "a."}});
+  const std::string two = responseTo(q, {{"@", kDNSTypePTR, "a."}, {"@", kDNSTypePTR, "b."}});
+  // The data length says more than the name in it: the record's name does not count.
+  std::string longer = one;
+  longer[longer.size() - 4] = 4;  // RDLENGTH 3 → 4
+  longer += '\0';
+  const struct {
+    const char* what;
+    std::string reply;
+    Strings want;
+  } cases[] = {
+      {"whole", two, {"a.", "b."}},
+      {"second record cut", two.substr(0, two.size() - 1), {"a."}},
+      {"cut in the first record's fixed part", one.substr(0, q.size() + 6), {}},
+      {"more records counted than sent", [&] {
+         std::string r = one;
+         r[7] = 5;
+         return r;
+       }(),
+       {"a."}},
+      {"data longer than its name", longer, {}},
+      {"question only", q, {}},
+      {"header only", q.substr(0, 12), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dnsAnswerNames(c.reply, kDNSTypePTR), c.want) << c.what;
+}
+
+// ---- resolv.conf ----
+
+TEST(ParseResolvConf, IPv4NameserverLines) {
+  EXPECT_EQ(parseResolvConf("# generated\nnameserver 192.168.1.1\nnameserver ::1\n"
+                            "; nameserver 1.1.1.1\nsearch lan\n  nameserver\t8.8.8.8 # backup\n"
+                            "nameserver 300.1.1.1\n"),
+            (Strings{"192.168.1.1", "8.8.8.8"}));
+}
+
+}  // namespace
+}  // namespace pelloran::core
