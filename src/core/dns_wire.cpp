@@ -202,9 +202,8 @@ bool isStrictIPv4(std::string_view s) {
   if (parts.size() != 4) return false;
   for (auto p : parts) {
     if (p.empty() || p.size() > 3) return false;
-    for (char c : p) {
-      if (c < '0' || c > '9') return false;
-    }
+    for (char c : p)
+      if (!isDigit(c)) return false;
     if (std::stoi(std::string(p)) > 255) return false;
   }
   return true;

@@ -98,7 +98,7 @@ std::optional<std::int64_t> parseInt(std::string_view s) {
   }
   if (s.empty()) return std::nullopt;
   for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!isDigit(c)) return std::nullopt;
   // Parse as unsigned so the most negative value still fits.
   std::uint64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -12,6 +12,10 @@ namespace pelloran::core {
 
 // Blanks as the parsers see them: space, tab, CR, LF, VT, FF.
 bool isSpace(char c);
+// An ASCII digit, whatever the locale.
+inline bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 std::string_view trim(std::string_view s);
 // Splits at runs of blanks, dropping empty fields (like Go's strings.Fields).
 std::vector<std::string_view> fields(std::string_view s);

@@ -9,9 +9,7 @@
 namespace pelloran::lanscan {
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using core::isDigit;
 
 int hexValue(char c) {
   if (isDigit(c)) return c - '0';

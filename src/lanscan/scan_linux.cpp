@@ -5,31 +5,18 @@
 #include <sys/socket.h>
 
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
 
 #include "core/dns_wire.h"
+#include "core/files.h"
 #include "lanscan/helpers.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
 
 namespace pelloran::lanscan {
-namespace {
-
-std::optional<std::string> readWholeFile(const char* path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 std::vector<Device> readARPTableLinux(const core::Context& ctx) {
   if (ctx.done()) return {};
-  const auto text = readWholeFile("/proc/net/arp");
+  const auto text = core::readWholeFile("/proc/net/arp");
   return text ? parseProcNetARP(*text) : std::vector<Device>{};
 }
 
@@ -55,7 +42,7 @@ std::vector<RawAddress> interfaceAddresses() {
 
 // The servers glibc's resolver asks.
 std::vector<core::Peer> systemDNSServers() {
-  const auto text = readWholeFile("/etc/resolv.conf");
+  const auto text = core::readWholeFile("/etc/resolv.conf");
   if (!text) return {};
   std::vector<core::Peer> out;
   for (std::string& ip : core::parseResolvConf(*text)) out.push_back({std::move(ip), kDNSPort});

@@ -4,24 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-
+#include "core/files.h"
 #include "core/text.h"
 #include "network/bandwidth.h"
 
 namespace pelloran::network {
 namespace {
 
-bool readFile(const std::string& path, std::string* out) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  *out = s.str();
-  return true;
-}
 
 }  // namespace
 
@@ -59,13 +48,14 @@ SnapshotResult snapshotIO() {
     const auto pid = core::parseInt(e->d_name);
     if (!pid || *pid <= 0) continue;
     const std::string base = std::string("/proc/") + e->d_name;
-    std::string io, comm;
     processSnapshot p;
     // A process that ended or that we may not inspect is simply not in the snapshot.
-    if (!readFile(base + "/io", &io) || !detail::parseProcIo(io, &p.io)) continue;
-    if (!readFile(base + "/comm", &comm)) continue;
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    p.name = std::move(comm);
+    const auto io = core::readWholeFile(base + "/io");
+    if (!io || !detail::parseProcIo(*io, &p.io)) continue;
+    auto comm = core::readWholeFile(base + "/comm");
+    if (!comm) continue;
+    if (!comm->empty() && comm->back() == '\n') comm->pop_back();
+    p.name = std::move(*comm);
     res.processes.emplace(*pid, std::move(p));
   }
   ::closedir(dir);

@@ -83,4 +83,11 @@ std::vector<ScreenRect> redrawAreas(std::span<const Rect> changed, int width, in
   return areas;
 }
 
+ScreenRect enclosing(std::span<const ScreenRect> areas) {
+  if (areas.empty()) return {};
+  ScreenRect all = areas.front();
+  for (const ScreenRect& a : areas.subspan(1)) all = join(all, a);
+  return all;
+}
+
 }  // namespace tk

@@ -21,5 +21,7 @@ inline constexpr std::size_t kMaxRedrawAreas = 4;
 // changed inside the window.
 std::vector<ScreenRect> redrawAreas(std::span<const Rect> changed, int width, int height,
                                     int margin = 1, std::size_t maxAreas = kMaxRedrawAreas);
+// The smallest rectangle holding all of them; empty for none.
+ScreenRect enclosing(std::span<const ScreenRect> areas);
 
 }  // namespace tk

@@ -420,6 +420,11 @@ void place(Loop& l, Size requested, bool centre) {
   if (centre) glfwSetWindowPos(l.glfw, at.x, at.y);
 }
 
+void clearTo(Color bg) {
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // Draws the frame's draw data inside `a` only (window pixels): the clear and every command are
 // cut to it, the rest of the back buffer stays as it is.
 void drawInside(ImDrawData* dd, ScreenRect a, int fh, Color bg) {
@@ -429,8 +434,7 @@ void drawInside(ImDrawData* dd, ScreenRect a, int fh, Color bg) {
             fh - static_cast<GLint>(static_cast<float>(a.y + a.height) * k.y),
             static_cast<GLsizei>(static_cast<float>(a.width) * k.x),
             static_cast<GLsizei>(static_cast<float>(a.height) * k.y));
-  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  clearTo(bg);
   glDisable(GL_SCISSOR_TEST);
   const ImVec4 cut(static_cast<float>(a.x), static_cast<float>(a.y),
                    static_cast<float>(a.x + a.width), static_cast<float>(a.y + a.height));
@@ -448,8 +452,7 @@ void drawInside(ImDrawData* dd, ScreenRect a, int fh, Color bg) {
 }
 
 void drawWhole(ImDrawData* dd, Color bg) {
-  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  clearTo(bg);
   ImGui_ImplOpenGL2_RenderDrawData(dd);
 }
 
@@ -495,22 +498,17 @@ void frame(Loop& l, GLuint emojiTex, std::map<const char*, GLuint>& images) {
   ImDrawData* dd = ImGui::GetDrawData();
   glViewport(0, 0, fw, fh);
   const Color bg = themeColor("background");
-  const ScreenRect all{0, 0, fw, fh};
+  const ScreenRect window{0, 0, ww, wh};
   const std::vector<ScreenRect> areas = l.damaged || !l.presenter->keepsFrame()
-                                            ? std::vector<ScreenRect>{{0, 0, ww, wh}}
+                                            ? std::vector<ScreenRect>{window}
                                             : redrawAreas(painter.changed(), ww, wh);
-  if (areas.size() == 1 && areas[0] == ScreenRect{0, 0, ww, wh}) {
+  if (areas.size() == 1 && areas[0] == window) {
     drawWhole(dd, bg);
-    l.presenter->show(all, fh);
+    l.presenter->show({0, 0, fw, fh}, fh);
   } else if (!areas.empty()) {
-    ScreenRect shown = areas[0];
-    for (const ScreenRect& a : areas) {
-      drawInside(dd, a, fh, bg);
-      shown = {std::min(shown.x, a.x), std::min(shown.y, a.y),
-               std::max(shown.x + shown.width, a.x + a.width) - std::min(shown.x, a.x),
-               std::max(shown.y + shown.height, a.y + a.height) - std::min(shown.y, a.y)};
-    }
+    for (const ScreenRect& a : areas) drawInside(dd, a, fh, bg);
     if (l.checkPartial) checkPartialFrame(l, dd, fw, fh, bg);
+    const ScreenRect shown = enclosing(areas);
     const ImVec2 k = io.DisplayFramebufferScale;
     l.presenter->show({static_cast<int>(static_cast<float>(shown.x) * k.x),
                        static_cast<int>(static_cast<float>(shown.y) * k.y),

@@ -129,7 +129,7 @@ constexpr std::int64_t kMaxRoundTripMs =
 
 bool isRoundTripMs(std::int64_t ms) { return ms >= 0 && ms <= kMaxRoundTripMs; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using core::isDigit;
 
 // A loss figure of any length, kept to a percentage: a figure out of range is garbled, and the
 // rating and the sentences take the loss as 0..100.

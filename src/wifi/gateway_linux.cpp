@@ -1,18 +1,13 @@
 // The gateway from the kernel's routing table, measured with iputils ping.
-#include <fstream>
-#include <sstream>
-
+#include "core/files.h"
 #include "wifi/gateway.h"
 
 namespace pelloran::wifi {
 
 std::string defaultGatewayIP(const core::Context& ctx) {
   if (ctx.done()) return {};
-  std::ifstream in("/proc/net/route");
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseProcNetRoute(ss.str());
+  const auto text = core::readWholeFile("/proc/net/route");
+  return text ? parseProcNetRoute(*text) : std::string();
 }
 
 PingResult pingHost(const core::Context& ctx, const std::string& ip) {
