@@ -1,6 +1,16 @@
 // Test fixtures for the network checks: public addresses on a sealed loopback.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <fstream>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
-// A DNS server for tests on a free port of 127.0.0.1, built on core's sockets so it runs the same
-// on Linux and under Wine. Each query goes to a handler that says what to send back: replies from
-// the server's own socket, or from another port or another address (a spoofer's).
+// A DNS server for tests (on a free port of 127.0.0.1 unless told otherwise), built on core's
+// sockets so it runs the same on Linux and under Wine. Each query goes to a handler that says
+// what to send back: replies from the server's own socket, or from another port or another
+// address (a spoofer's).
 #pragma once
 
 #include <condition_variable>
@@ -26,11 +27,12 @@ class FakeDNSServer {
   };
   using Handler = std::function<std::vector<Reply>(const std::string& query)>;
 
-  explicit FakeDNSServer(Handler handler, std::string ip = "127.0.0.1")
+  // Listens on ip:port (port 0: a free one).
+  explicit FakeDNSServer(Handler handler, std::string ip = "127.0.0.1", int port = 0)
       : handler_(std::move(handler)) {
-    sockets_[0] = bound(ip);
-    sockets_[1] = bound(ip);
-    sockets_[2] = bound("127.0.0.2");
+    sockets_[0] = bound(ip, port);
+    sockets_[1] = bound(ip, 0);
+    sockets_[2] = bound("127.0.0.2", 0);
     port_ = core::localPort(sockets_[0]);
     auto [ctx, stop] = core::withCancel(core::Context::background());
     stop_ = std::move(stop);
@@ -57,8 +59,8 @@ class FakeDNSServer {
   }
 
  private:
-  static core::Socket bound(const std::string& ip) {
-    core::Dialed d = core::udpBind(ip, 0, 8 << 20);
+  static core::Socket bound(const std::string& ip, int port) {
+    core::Dialed d = core::udpBind(ip, port, 8 << 20);
     if (d.err) throw std::runtime_error("fake DNS server: " + d.err->message);
     return std::move(d.socket);
   }
