@@ -59,5 +59,6 @@ button="703 196" fill="660 187"
 expectRows 100
 
 import -window root "$shot" || fail "screenshot failed"
-kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
-echo "PASS: $hosts rows, rescan keeps them and re-enables the button; screenshot: $shot"
+program_close "$xwin" "$wid"
+checked=$(partial_frames_checked) || exit 1
+echo "PASS: ($checked frames drawn in part, each checked) $hosts rows, rescan keeps them and re-enables the button; screenshot: $shot"
