@@ -10,14 +10,8 @@ set -uo pipefail
 bin=$1 xwin=$2 shot=$3 dpi=$4 devices=${5:-30}
 
 . "$(dirname "$0")/xvfb_session.sh"
-[ -n "${PELLORAN_LAN_HOSTS:-}" ] || skip "not inside scripts/lan-topology"
-for tool in Xvfb xprop import ping; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
-done
+lan_require xprop import ping
 [ -n "${TK_CHECK_PARTIAL_FRAMES:-}" ] || fail "TK_CHECK_PARTIAL_FRAMES is not set"
-# The LAN's links are ours; what matters is that nothing can leave it.
-[ -z "$(ip route show default)" ] || fail "a default route exists: traffic could leave the LAN"
-ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -q . && fail "routes beyond the LAN: $(ip -o route)"
 
 # The hosts that answer, and many that only the neighbour table knows (locally administered
 # MACs: no vendor, every row the same parcel icon).

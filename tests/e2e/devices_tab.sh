@@ -9,13 +9,7 @@ set -uo pipefail
 bin=$1 xwin=$2 shot=$3
 
 . "$(dirname "$0")/xvfb_session.sh"
-[ -n "${PELLORAN_LAN_HOSTS:-}" ] || skip "not inside scripts/lan-topology"
-for tool in Xvfb xwininfo import ping; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
-done
-# The LAN's links are ours; what matters is that nothing can leave it.
-[ -z "$(ip route show default)" ] || fail "a default route exists: traffic could leave the LAN"
-ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -q . && fail "routes beyond the LAN: $(ip -o route)"
+lan_require xwininfo import ping
 
 # Fill the ARP table the scan reads: one ping to each host.
 hosts=0

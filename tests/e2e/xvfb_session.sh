@@ -18,6 +18,18 @@ xvfb_require() {
   fi
 }
 
+# For scripts run by scripts/lan-topology: skipped elsewhere, failed where traffic could leave
+# the LAN (its links are ours; what matters is that nothing can leave it).
+lan_require() {
+  [ -n "${PELLORAN_LAN_HOSTS:-}" ] || skip "not inside scripts/lan-topology"
+  local tool
+  for tool in Xvfb "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
+  done
+  [ -z "$(ip route show default)" ] || fail "a default route exists: traffic could leave the LAN"
+  ! ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -q . || fail "routes beyond the LAN: $(ip -o route)"
+}
+
 work=$(mktemp -d)
 xpid= ppid= helpers=
 xvfb_cleanup() {
