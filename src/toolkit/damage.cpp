@@ -28,8 +28,7 @@ void joinCheapest(std::vector<PixelRect>& areas) {
   long long least = std::numeric_limits<long long>::max();
   for (size_t i = 0; i < areas.size(); ++i)
     for (size_t j = i + 1; j < areas.size(); ++j) {
-      const long long grows =
-          unite(areas[i], areas[j]).area() - areas[i].area() - areas[j].area();
+      const long long grows = unite(areas[i], areas[j]).area() - areas[i].area() - areas[j].area();
       if (grows < least) {
         least = grows;
         bi = i;
@@ -44,8 +43,8 @@ void joinCheapest(std::vector<PixelRect>& areas) {
 
 }  // namespace
 
-std::vector<PixelRect> redrawAreas(std::span<const Rect> changed, int width, int height,
-                                   int margin, std::size_t maxAreas) {
+std::vector<PixelRect> redrawAreas(std::span<const Rect> changed, int width, int height, int margin,
+                                   std::size_t maxAreas) {
   std::vector<PixelRect> areas;
   if (width <= 0 || height <= 0) return areas;
   maxAreas = std::max<std::size_t>(1, maxAreas);

@@ -33,8 +33,8 @@ void drawInside(ImDrawData* dd, PixelRect a, int fh, Color bg) {
   for (int i = 0; i < dd->CmdListsCount; ++i)
     for (ImDrawCmd& c : dd->CmdLists[i]->CmdBuffer) {
       kept.push_back(c.ClipRect);
-      const ClipCorners cut = clipInside({c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w},
-                                         a, k, fh);
+      const ClipCorners cut =
+          clipInside({c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w}, a, k, fh);
       c.ClipRect = {cut.x0, cut.y0, cut.x1, cut.y1};
     }
   ImGui_ImplOpenGL2_RenderDrawData(dd);

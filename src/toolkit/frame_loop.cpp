@@ -50,8 +50,7 @@ PixelRect toFramebuffer(PixelRect r, Size k) {
 
 // Draws what the painter reported changed, or everything; returns the framebuffer pixels to
 // show (empty: nothing changed on screen).
-PixelRect draw(Loop& l, ImDrawData* dd, const GlPainter& painter, PixelSize window,
-               PixelSize fb) {
+PixelRect draw(Loop& l, ImDrawData* dd, const GlPainter& painter, PixelSize window, PixelSize fb) {
   const Color bg = themeColor("background");
   const PixelRect whole{0, 0, window.width, window.height};
   const std::vector<PixelRect> areas =

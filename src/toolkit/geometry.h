@@ -80,8 +80,7 @@ struct PixelSize {
 
 // Whether the two share a pixel.
 inline bool overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 inline PixelRect unite(const PixelRect& a, const PixelRect& b) {

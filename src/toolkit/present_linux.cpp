@@ -66,8 +66,8 @@ bool Presenter::show(PixelRect area, PixelSize drawnFor) {
   glfwGetFramebufferSize(window_, &now.width, &now.height);
   const Presentation p = presentation(area, drawnFor, now);
   if (p.kind == Presentation::Kind::Part) {
-    reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(copy_)(
-        display, glXGetCurrentDrawable(), p.part.x, p.part.y, p.part.width, p.part.height);
+    reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(copy_)(display, glXGetCurrentDrawable(), p.part.x,
+                                                         p.part.y, p.part.width, p.part.height);
     // Resized between the look and the copy: the copy was refused; show the frame whole.
     if (!trap.failed()) return true;
   } else if (p.kind == Presentation::Kind::Nothing) {

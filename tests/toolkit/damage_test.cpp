@@ -19,8 +19,8 @@ static void PrintTo(const PixelRect& r, std::ostream* os) {
 
 namespace {
 
-using tk::Rect;
 using tk::PixelRect;
+using tk::Rect;
 
 TEST(RedrawAreas, Table) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -31,15 +31,20 @@ TEST(RedrawAreas, Table) {
   } cases[] = {
       {"nothing changed", {}, {}},
       {"empty areas", {{10, 10, 0, 5}, {10, 10, 5, -1}}, {}},
-      {"grown outwards to whole pixels and by the margin", {{10.5f, 20.25f, 5, 5}}, {{9, 19, 8, 8}}},
-      {"kept inside the window", {{-5, -5, 10, 10}, {395, 295, 20, 20}},
+      {"grown outwards to whole pixels and by the margin",
+       {{10.5f, 20.25f, 5, 5}},
+       {{9, 19, 8, 8}}},
+      {"kept inside the window",
+       {{-5, -5, 10, 10}, {395, 295, 20, 20}},
        {{0, 0, 6, 6}, {394, 294, 6, 6}}},
       {"outside the window", {{500, 10, 10, 10}, {10, -50, 10, 20}}, {}},
       {"overlapping ones joined", {{10, 10, 20, 20}, {25, 25, 20, 20}}, {{9, 9, 37, 37}}},
-      {"apart they stay apart", {{10, 10, 10, 10}, {200, 200, 10, 10}},
+      {"apart they stay apart",
+       {{10, 10, 10, 10}, {200, 200, 10, 10}},
        {{9, 9, 12, 12}, {199, 199, 12, 12}}},
       {"one bridging two joins all three",
-       {{10, 10, 10, 10}, {100, 10, 10, 10}, {15, 12, 90, 4}}, {{9, 9, 102, 12}}},
+       {{10, 10, 10, 10}, {100, 10, 10, 10}, {15, 12, 90, 4}},
+       {{9, 9, 102, 12}}},
       {"beyond four, the two whose union adds least are joined",
        {{0, 0, 10, 10}, {100, 0, 10, 10}, {200, 0, 10, 10}, {0, 200, 10, 10}, {14, 200, 10, 10}},
        {{0, 0, 11, 11}, {99, 0, 12, 11}, {199, 0, 12, 11}, {0, 199, 25, 12}}},
@@ -70,8 +75,8 @@ TEST(RedrawAreas, NeverMoreThanAskedAndAlwaysCoveringEveryChange) {
     for (const Rect& c : changed) {
       bool inside = false;
       for (const PixelRect& a : areas) {
-        const Rect r{static_cast<float>(a.x), static_cast<float>(a.y),
-                     static_cast<float>(a.width), static_cast<float>(a.height)};
+        const Rect r{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width),
+                     static_cast<float>(a.height)};
         inside |= tk::intersect(r, c) == c;
       }
       EXPECT_TRUE(inside) << c.x << "," << c.y << " with at most " << most;
@@ -145,12 +150,14 @@ ClipCorners scaled(Rect r, float s) {
 std::vector<Command> scene(float scale, float offset, int hovered = -1) {
   const Rect tab{3.4f, 30.6f, 190.3f, 130.7f}, card{8.2f, 40.4f, 180.5f, 115.3f},
       list{10.6f, 50.2f, 175.1f, 75.5f};
-  std::vector<Command> commands{
-      {scaled(tab, scale), 1}, {scaled(tk::intersect(card, tab), scale), 2}, {scaled(list, scale), 3}};
+  std::vector<Command> commands{{scaled(tab, scale), 1},
+                                {scaled(tk::intersect(card, tab), scale), 2},
+                                {scaled(list, scale), 3}};
   for (int row = 0; row < 8; ++row) {
     const Rect r{list.x, list.y - offset + 15.6f * static_cast<float>(row), list.width, 10.3f};
     const Rect shown = tk::intersect(r, list);
-    if (!shown.empty()) commands.push_back({scaled(shown, scale), (row == hovered ? 20 : 10) + row});
+    if (!shown.empty())
+      commands.push_back({scaled(shown, scale), (row == hovered ? 20 : 10) + row});
   }
   return commands;
 }
@@ -173,8 +180,8 @@ TEST(PartialFrame, SameAsTheWholeFrameAtEveryScaleWithFractionalClips) {
       long framesDiffering = 0;
       for (int start = 0; start < 12; ++start) {
         const float before = 3.0f + 0.55f * static_cast<float>(start);
-        const auto last = scene(scale, before), next = scene(scale, before + c.offsetAfter,
-                                                              c.hoveredAfter);
+        const auto last = scene(scale, before),
+                   next = scene(scale, before + c.offsetAfter, c.hoveredAfter);
         // What the painter reports: every command not in the other frame as it is, where it
         // was and where it is.
         std::vector<Rect> changed;
@@ -183,8 +190,8 @@ TEST(PartialFrame, SameAsTheWholeFrameAtEveryScaleWithFractionalClips) {
             if (std::none_of(other->begin(), other->end(), [&](const Command& o) {
                   return o.clip == cmd.clip && o.colour == cmd.colour;
                 }))
-              changed.push_back({cmd.clip.x0, cmd.clip.y0, cmd.clip.x1 - cmd.clip.x0,
-                                 cmd.clip.y1 - cmd.clip.y0});
+              changed.push_back(
+                  {cmd.clip.x0, cmd.clip.y0, cmd.clip.x1 - cmd.clip.x0, cmd.clip.y1 - cmd.clip.y0});
         const auto areas = tk::redrawAreas(changed, width, height);
         ASSERT_FALSE(areas.empty()) << c.what;
         Raster partial{width, height}, whole{width, height};
@@ -208,15 +215,27 @@ TEST(Presentation, APartWhereTheSizeHeldTheWholeFrameWhereItChanged) {
     tk::PixelSize drawnFor, drawable;
     Presentation want;
   } cases[] = {
-      {"a part, rows counted from the bottom", {10, 20, 30, 40}, {860, 700}, {860, 700},
+      {"a part, rows counted from the bottom",
+       {10, 20, 30, 40},
+       {860, 700},
+       {860, 700},
        {Kind::Part, {10, 640, 30, 40}}},
-      {"the whole window as a part", {0, 0, 860, 700}, {860, 700}, {860, 700},
+      {"the whole window as a part",
+       {0, 0, 860, 700},
+       {860, 700},
+       {860, 700},
        {Kind::Part, {0, 0, 860, 700}}},
-      {"shrunk since the frame began: whole", {0, 600, 860, 100}, {860, 700}, {700, 560},
+      {"shrunk since the frame began: whole",
+       {0, 600, 860, 100},
+       {860, 700},
+       {700, 560},
        {Kind::Whole, {}}},
       {"grown since: whole", {10, 20, 30, 40}, {700, 560}, {860, 700}, {Kind::Whole, {}}},
       {"narrower only: whole", {10, 20, 30, 40}, {860, 700}, {859, 700}, {Kind::Whole, {}}},
-      {"cut to the drawable", {800, 650, 100, 100}, {860, 700}, {860, 700},
+      {"cut to the drawable",
+       {800, 650, 100, 100},
+       {860, 700},
+       {860, 700},
        {Kind::Part, {800, 0, 60, 50}}},
       {"nothing changed", {}, {860, 700}, {860, 700}, {}},
       {"outside the drawable", {900, 10, 20, 20}, {860, 700}, {860, 700}, {}},
