@@ -18,7 +18,7 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 info=$(xwininfo -name "$title" 2>/dev/null) || fail "no window titled '$title'"
-echo "$info" | grep -q 'IsViewable' || fail "the window is not shown"
+echo "$info" | grep -q 'IsViewable' || fail "the window is not shown: $(tail -n 20 "$work/out.log")"
 wid=$(echo "$info" | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 width=$(echo "$info" | awk '/Width:/ {print $2}')
 height=$(echo "$info" | awk '/Height:/ {print $2}')
