@@ -65,7 +65,8 @@ class Window {
   // Opens the window and runs the event loop on this thread until the window is closed.
   // Functions queued with runOnMain run between frames; once the window closes they are
   // dropped. Returns after the window is gone: true, or false (with a message on stderr) when
-  // no window could be opened at all.
+  // no window could be opened at all, or when the partial-frame self-check
+  // (TK_CHECK_PARTIAL_FRAMES) found a frame drawn in part that differs from the whole one.
   bool showAndRun();
 
  private:

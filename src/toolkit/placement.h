@@ -13,11 +13,6 @@ struct ScreenRect {
   friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
-struct PixelSize {
-  int width = 0, height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
 // What the window system puts around a window's inside (title bar, borders), in pixels. All zero
 // where there is no frame, or where the window system does not say.
 struct FrameExtents {

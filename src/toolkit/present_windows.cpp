@@ -9,8 +9,9 @@ Presenter::Presenter(GLFWwindow* window) : window_(window) {}
 
 void Presenter::beginWholeFrame() {}
 
-void Presenter::show(ScreenRect, int) {
+bool Presenter::show(PixelRect, PixelSize) {
   glfwSwapBuffers(window_);
+  return false;
 }
 
 }  // namespace tk::detail

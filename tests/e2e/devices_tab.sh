@@ -9,13 +9,7 @@ set -uo pipefail
 bin=$1 xwin=$2 shot=$3
 
 . "$(dirname "$0")/xvfb_session.sh"
-[ -n "${PELLORAN_LAN_HOSTS:-}" ] || skip "not inside scripts/lan-topology"
-for tool in Xvfb xwininfo import ping; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
-done
-# The LAN's links are ours; what matters is that nothing can leave it.
-[ -z "$(ip route show default)" ] || fail "a default route exists: traffic could leave the LAN"
-ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -q . && fail "routes beyond the LAN: $(ip -o route)"
+lan_require xwininfo import ping
 
 # Fill the ARP table the scan reads: one ping to each host.
 hosts=0
@@ -59,5 +53,6 @@ button="703 196" fill="660 187"
 expectRows 100
 
 import -window root "$shot" || fail "screenshot failed"
-kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
-echo "PASS: $hosts rows, rescan keeps them and re-enables the button; screenshot: $shot"
+program_close "$xwin" "$wid"
+checked=$(partial_frames_checked) || exit 1
+echo "PASS: ($checked frames drawn in part, each checked) $hosts rows, rescan keeps them and re-enables the button; screenshot: $shot"

@@ -18,7 +18,7 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 info=$(xwininfo -name "$title" 2>/dev/null) || fail "no window titled '$title'"
-echo "$info" | grep -q 'IsViewable' || fail "the window is not shown"
+echo "$info" | grep -q 'IsViewable' || fail "the window is not shown: $(tail -n 20 "$work/out.log")"
 wid=$(echo "$info" | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 width=$(echo "$info" | awk '/Width:/ {print $2}')
 height=$(echo "$info" | awk '/Height:/ {print $2}')
@@ -56,11 +56,5 @@ near "$(pixel "left + 400" "top + 76")" "#0B1320" || fail "background is not #0B
 "$xwin" wait-pixel "$title" 263 114 "#E5A23A" 5000 >/dev/null ||
   fail "a click on 'My Network' did not select it"
 
-"$xwin" close "$wid" || fail "could not ask the window to close"
-for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$ppid" 2>/dev/null && fail "the program is still running after its window closed"
-wait "$ppid"
-status=$?
-ppid=
-[ "$status" = 0 ] || fail "exit status $status after closing the window: $(cat "$work/out.log")"
+program_close "$xwin" "$wid"
 echo "PASS: window ${width}x${height} '$title', header $leftEnd -> $rightEnd, exit 0"

@@ -59,5 +59,6 @@ sleep 0.5
 import -window root "$shot" || fail "screenshot failed"
 "$xwin" scroll "$wid" 400 500 -10
 at "$button" "$primary" 5000 || fail "the button is not ready for another run"
-kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
-echo "PASS: a test ran to its end; screenshots: ${shot%.png}_start.png $shot"
+program_close "$xwin" "$wid"
+checked=$(partial_frames_checked) || exit 1
+echo "PASS: a test ran to its end ($checked frames drawn in part, each checked); screenshots: ${shot%.png}_start.png $shot"

@@ -76,5 +76,6 @@ at "$internetLine" "$primary" 5000 || fail "Ctrl+Shift+Tab did not go back to th
 "$xwin" resize "$wid" "$minW" "$minH"
 sleep 0.5  # the frame at the new size
 picture minimum
-kill -0 "$ppid" 2>/dev/null || fail "the program ended: $(cat "$work/out.log")"
-echo "PASS: used from the keyboard; minimum ${minW}x$minH; screenshots: ${shot%.png}_*.png"
+program_close "$xwin" "$wid"
+checked=$(partial_frames_checked) || exit 1
+echo "PASS: used from the keyboard ($checked frames drawn in part, each checked); minimum ${minW}x$minH; screenshots: ${shot%.png}_*.png"

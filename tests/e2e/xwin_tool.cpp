@@ -18,6 +18,9 @@
 //   xwin_tool resize <window id> <width> <height>
 //       resizes the window as a user would without a window manager (the program's size limits
 //       are its own to keep)
+//   xwin_tool resize-storm <window id> <times> <pause µs> <WxH> [<WxH>...]
+//       resizes the window <times> times, through the sizes in turn, <pause µs> apart, each
+//       resize flushed at once without waiting for the program to draw
 //   xwin_tool unmap|map <window id>
 //       unmaps or maps the window, as a client hiding it would
 //   xwin_tool iconify|restore <window id>
@@ -48,6 +51,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -310,6 +315,24 @@ int mapped(Display* d) {
   }
 }
 
+int resizeStorm(Display* d, Window w, int times, int pauseUs, char** sizes, int count) {
+  std::vector<std::pair<unsigned, unsigned>> cycle;
+  for (int i = 0; i < count; ++i) {
+    unsigned width = 0, height = 0;
+    if (std::sscanf(sizes[i], "%ux%u", &width, &height) != 2 || !width || !height) return 2;
+    cycle.emplace_back(width, height);
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // the window may end meanwhile
+  for (int i = 0; i < times; ++i) {
+    const auto [width, height] = cycle[static_cast<size_t>(i) % cycle.size()];
+    XResizeWindow(d, w, width, height);
+    XFlush(d);
+    if (pauseUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+  }
+  XSync(d, False);
+  return 0;
+}
+
 struct Row {
   int y, x0, dx, n;
 };
@@ -364,6 +387,9 @@ int main(int argc, char** argv) {
                   static_cast<unsigned>(std::atoi(argv[4])));
     XSync(d, False);
     rc = 0;
+  } else if (argc >= 6 && std::strcmp(argv[1], "resize-storm") == 0) {
+    rc = resizeStorm(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]), std::atoi(argv[4]),
+                     argv + 5, argc - 5);
   } else if (argc == 3 &&
              (std::strcmp(argv[1], "unmap") == 0 || std::strcmp(argv[1], "map") == 0)) {
     const Window w = std::strtoul(argv[2], nullptr, 0);
