@@ -18,7 +18,7 @@ constexpr const char* kIntro =
     "Walk around your home or office while watching the meter below. Anywhere the strip stays "
     "green is a reliable spot to work, stream, or take a video call from.";
 constexpr const char* kStartHeadline = "Reading Wi-Fi\u2026";
-// The strip's two ends: the oldest of its samples is about this old.
+// Under the strip's two ends: 30 samples 2 s apart reach back about a minute.
 constexpr const char* kCaptionOldest = "1 minute ago";
 constexpr const char* kCaptionNewest = "now";
 static_assert(kHistoryLength * kSamplePeriod == std::chrono::minutes(1));
