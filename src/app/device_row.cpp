@@ -208,14 +208,14 @@ tk::ObjectPtr chipWidget(std::string_view label, tk::Color fill) {
   return tk::Stack::create({back, tk::Center::create(text)});
 }
 
-tk::ObjectPtr buildChip(Device d) {
-  if (d.IsSelf) return chipWidget("this Mac", ui::ColorSuccess);
+tk::ObjectPtr buildChip(Device d, const PlatformWords& words) {
+  if (d.IsSelf) return chipWidget(words.thisMachine, ui::ColorSuccess);
   if (isRouter(d)) return chipWidget("router", ui::ColorAccent);
   if (d.Services.empty()) return tk::Spacer::create();
   return chipWidget(deviceCategory(d), ui::ColorTextMuted);
 }
 
-tk::ObjectPtr deviceRow(Device d) {
+tk::ObjectPtr deviceRow(Device d, const PlatformWords& words) {
   auto back = tk::Rectangle::create(rowBackground(d));
   back->setMinSize({0, 56});
   auto icon = tk::Padded::create(textOf(iconForDevice(d), 22, false, ui::ColorText));
@@ -226,7 +226,8 @@ tk::ObjectPtr deviceRow(Device d) {
   auto subline = textOf(devicedSubline(d), 11, false, ui::ColorTextMuted);
   subline->setTruncation(tk::Truncation::Ellipsis);
   auto middle = tk::VBox::create({name, subline});
-  auto front = tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d), middle));
+  auto front =
+      tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d, words), middle));
   return tk::Stack::create({back, front});
 }
 

@@ -23,9 +23,8 @@ constexpr const char* kIntro =
 constexpr const char* kScanning = "Scanning\u2026";
 constexpr const char* kScanAgain = "\u21BB Scan again";
 constexpr const char* kNothingFound =
-    "No devices found yet. macOS may be waiting on a Local Network permission prompt \u2014 check "
-    "System Settings \u2192 Privacy & Security \u2192 Local Network and make sure Pelloran is "
-    "allowed, then click Scan again.";
+    "No devices found yet. This computer lists the devices it has recently exchanged traffic with "
+    "\u2014 use the network for a moment, then click Scan again.";
 
 // Shared by the start-scan action, its workers and their completions. The widgets are held
 // weakly: the button owns the action, which owns this.
@@ -35,6 +34,7 @@ struct ScanState {
   std::weak_ptr<tk::Text> status;
   std::weak_ptr<tk::Button> button;
   std::weak_ptr<tk::VBox> list;
+  const PlatformWords* words = nullptr;
 
   std::mutex mu;
   bool running = false;  // guarded by mu
@@ -46,7 +46,7 @@ void completeScan(ScanState& st, const std::vector<Device>& devices) {
   auto button = st.button.lock();
   auto list = st.list.lock();
   if (!status || !button || !list) return;
-  renderDevices(*list, *status, devices);
+  renderDevices(*list, *status, devices, *st.words);
   button->enable();
 }
 
@@ -83,19 +83,20 @@ std::string summaryText(const std::vector<Device>& devices) {
   return core::format("%zu devices on this network", n);
 }
 
-void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<Device>& devices) {
+void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<Device>& devices,
+                   const PlatformWords& words) {
   list.removeAll();
   if (devices.empty()) {
     list.add(wrappingLabel(kNothingFound));
   } else {
-    for (const Device& d : devices) list.add(deviceRow(d));
+    for (const Device& d : devices) list.add(deviceRow(d, words));
   }
   list.refresh();
   status.setText(summaryText(devices));
   status.refresh();
 }
 
-DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
+DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn, const PlatformWords& words) {
   auto intro = wrappingLabel(kIntro);
   auto status = tk::Text::create(kScanning, ui::ColorText);
   status->setTextSize(14);
@@ -121,6 +122,7 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn) {
   st->status = status;
   st->button = button;
   st->list = list;
+  st->words = &words;
 
   *startScan = [st] { startScanNow(st); };
   (*startScan)();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform_words.h"
 #include "core/context.h"
 #include "lanscan/lanscan.h"
 #include "toolkit/toolkit.h"
@@ -32,9 +33,9 @@ std::string deviceCategory(lanscan::Device d);
 // The label in capitals over a rounded rectangle of the fill colour.
 tk::ObjectPtr chipWidget(std::string_view label, tk::Color fill);
 // The chip for this machine, the router or an advertising device; a flexible spacer otherwise.
-tk::ObjectPtr buildChip(lanscan::Device d);
+tk::ObjectPtr buildChip(lanscan::Device d, const PlatformWords& words = platformWords());
 // Icon, name over subline, chip, on the row's background.
-tk::ObjectPtr deviceRow(lanscan::Device d);
+tk::ObjectPtr deviceRow(lanscan::Device d, const PlatformWords& words = platformWords());
 
 // Upper-cases UTF-8 text: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters (ß gives
 // "SS"); everything else is kept as it is.
@@ -60,9 +61,11 @@ struct DevicesTabView {
 };
 
 // Builds the tab and starts its first scan (devicesTab with the scan and spawner given).
-DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn);
+DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn,
+                               const PlatformWords& words = platformWords());
 
 // Replaces the rows (or the empty-state label) and the status; event-loop thread only.
-void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<lanscan::Device>& devices);
+void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<lanscan::Device>& devices,
+                   const PlatformWords& words = platformWords());
 
 }  // namespace pelloran::app

@@ -18,11 +18,10 @@ constexpr const char* kIntro =
     "Walk around your home or office while watching the meter below. Anywhere the strip stays "
     "green is a reliable spot to work, stream, or take a video call from.";
 constexpr const char* kStartHeadline = "Reading Wi-Fi\u2026";
-constexpr const char* kStartAdvice =
-    "Capturing your first Wi-Fi sample. If macOS just prompted for Location permission, click "
-    "Allow \u2014 Wi-Fi signal data isn't available until that's granted.";
-// "now" sits under the newest bar only by this run of blanks; the layout does not align them.
-constexpr std::size_t kCaptionBlanks = 58;
+// Under the strip's two ends: 30 samples 2 s apart reach back about a minute.
+constexpr const char* kCaptionOldest = "1 minute ago";
+constexpr const char* kCaptionNewest = "now";
+static_assert(kHistoryLength * kSamplePeriod == std::chrono::minutes(1));
 
 constexpr const char* kRowCaptions[kDetailRows] = {
     "Connected to",    "Router latency", "Packet loss",     "Signal strength",
@@ -32,29 +31,15 @@ constexpr const char* kRowCaptions[kDetailRows] = {
 
 constexpr const char* kNeedsPermissionHeadline = "Wi-Fi info needs permission";
 constexpr const char* kNeedsPermissionAdvice =
-    "Grant Location Services access to Pelloran (see the banner above) and Wi-Fi network details "
-    "will appear.";
+    "Grant location access to Pelloran (see the banner above) and Wi-Fi network details will "
+    "appear.";
 constexpr const char* kRestartHeadline = "Restart to refresh Wi-Fi";
-constexpr const char* kRestartAdvice =
-    "Location permission is granted (good!) but macOS cached an empty network reading from before "
-    "you approved. Quit Pelloran (Cmd-Q) and reopen \u2014 your Wi-Fi details will populate on "
-    "the next launch.";
 constexpr const char* kNotOnWifiHeadline = "Not on Wi-Fi";
-constexpr const char* kNotOnWifiAdvice =
-    "This Mac doesn't appear to be connected to a Wi-Fi network. If you're on Ethernet, switch to "
-    "Wi-Fi to see signal data. If Wi-Fi is off, turn it on from the menu bar.";
 constexpr const char* kHiddenNetwork = "Hidden (restart Pelloran to refresh)";
 constexpr const char* kNotOnWifiRow = "Not on Wi-Fi (wired connection or Wi-Fi off)";
 
 constexpr const char* kBannerTitle = "Location permission needed";
-constexpr const char* kBannerNotDetermined =
-    "macOS requires Location Services permission for Pelloran to read Wi-Fi signal strength and "
-    "channel details. Pelloran does not collect or transmit your location \u2014 the data is "
-    "shown locally on this Mac only. Click Grant permission to approve.";
-constexpr const char* kBannerDenied =
-    "Location Services is disabled for Pelloran. macOS doesn't allow apps to re-prompt once "
-    "declined \u2014 open Location Settings, find Pelloran in the list, and toggle it on. Wi-Fi "
-    "readings will resume on the next sample.";
+constexpr const char* kRouterSilent = "\u2014 (the router did not answer)";
 
 using core::format;
 
@@ -74,15 +59,15 @@ struct Verdict {
 };
 
 // The cases run in the same order as barTier's.
-Verdict verdictFor(const Sample& s) {
+Verdict verdictFor(const Sample& s, const PlatformWords& words) {
   if (s.Connected) {
     auto r = wifi::Rate(s);
     return {r.Tier, std::move(r.Headline), std::move(r.Detail)};
   }
   if (s.LocationStatus != wifi::LocationGranted)
     return {wifi::TierPoor, kNeedsPermissionHeadline, kNeedsPermissionAdvice};
-  if (s.RSSIdBm != 0) return {wifi::TierUsable, kRestartHeadline, kRestartAdvice};
-  return {wifi::TierPoor, kNotOnWifiHeadline, kNotOnWifiAdvice};
+  if (s.RSSIdBm != 0) return {wifi::TierUsable, kRestartHeadline, words.restartAdvice};
+  return {wifi::TierPoor, kNotOnWifiHeadline, words.notOnWifiAdvice};
 }
 
 std::string connectedTo(const Sample& s) {
@@ -166,8 +151,7 @@ std::int64_t barTier(const Sample& s) {
 
 std::string formatPing(const Sample& s) {
   if (gatewayUnknown(s)) return kDash;
-  if (s.GatewayPingMs == 0)
-    return "\u2014 (allow Local Network access in System Settings \u2192 Privacy)";
+  if (s.GatewayPingMs == 0) return kRouterSilent;
   return format("%lld ms", ll(s.GatewayPingMs));
 }
 
@@ -207,25 +191,27 @@ std::string formatAPs(const Sample& s) {
   return format("%lld other networks sharing this channel", ll(s.APsOnChannel));
 }
 
-std::string formatLocationStatus(wifi::LocationStatus status, std::int64_t raw) {
-  const std::string name = rawStatusName(raw);
+std::string formatLocationStatus(wifi::LocationStatus status, std::optional<std::int64_t> raw,
+                                 const PlatformWords& words) {
+  const std::string name = raw ? rawStatusName(*raw) : std::string();
+  auto dotted = [&](std::string s) { return raw ? s + " \u00B7 " + name : s; };
+  auto bracketed = [&](std::string s) { return raw ? s + " (" + name + ")" : s; };
   switch (status) {
     case wifi::LocationGranted:
-      return "Granted \u2713 \u00B7 " + name;
+      return dotted("Granted \u2713");
     case wifi::LocationNotDetermined:
-      return "Not yet decided (" + name + ") \u2014 please respond to the macOS permission prompt";
+      return bracketed("Not yet decided") + " \u2014 " + words.promptPending;
     case wifi::LocationDenied:
-      return "Denied (" + name +
-             ") \u2014 open System Settings \u2192 Privacy & Security \u2192 Location Services "
-             "to re-enable";
+      return bracketed("Denied") + " \u2014 " + words.reEnable;
     default:
-      return "Unknown \u00B7 " + name;
+      return dotted("Unknown");
   }
 }
 
 // ---- the permission banner -------------------------------------------------------------------
 
-PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>&) {
+PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>&,
+                                       const PlatformWords& words) {
   auto back = tk::Rectangle::create(ui::ColorHeader);
   auto stripe = tk::Rectangle::create(ui::ColorWarning);
   stripe->setMinSize({4, 0});
@@ -246,14 +232,14 @@ PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>&) {
   banner->hide();
 
   // Hiding keeps the body and buttons as they were; statuses 1 and 2 rewrite them every time.
-  UpdateBanner update = [banner, body, grant, settings](wifi::LocationStatus status) {
+  UpdateBanner update = [banner, body, grant, settings, &words](wifi::LocationStatus status) {
     if (status == wifi::LocationNotDetermined) {
-      body->setText(kBannerNotDetermined);
+      body->setText(words.bannerNotDetermined);
       grant->show();
       settings->hide();
       banner->show();
     } else if (status == wifi::LocationDenied) {
-      body->setText(kBannerDenied);
+      body->setText(words.bannerDenied);
       grant->hide();
       settings->show();
       banner->show();
@@ -273,7 +259,7 @@ void renderSample(WifiRenderState& st, Sample s) {
 
   st.updateBanner(latest.LocationStatus);
 
-  auto verdict = verdictFor(latest);
+  auto verdict = verdictFor(latest, *st.words);
   st.headline->setColor(tierColour(verdict.tier));
   st.headline->setText(std::move(verdict.headline));
   st.headline->refresh();
@@ -297,7 +283,7 @@ void renderSample(WifiRenderState& st, Sample s) {
       formatChannel(latest),
       orDash(latest.GatewayIP),
       formatAPs(latest),
-      formatLocationStatus(latest.LocationStatus, latest.LocationStatusRaw),
+      formatLocationStatus(latest.LocationStatus, latest.LocationStatusRaw, *st.words),
   };
   for (std::size_t i = 0; i < kDetailRows; ++i) st.values[i]->setText(rows[i]);
 }
@@ -334,14 +320,16 @@ std::thread startSampler(core::Context ctx, CaptureFn capture, core::Clock::dura
 
 // ---- the tab ---------------------------------------------------------------------------------
 
-WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window) {
+WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window,
+                             const PlatformWords& words) {
   auto st = std::make_shared<WifiRenderState>();
+  st->words = &words;
 
   auto intro = wrappingLabel(kIntro);
-  auto [banner, updateBanner] = buildPermissionBanner(window);
+  auto [banner, updateBanner] = buildPermissionBanner(window, words);
 
   st->headline = textOf(kStartHeadline, 22, {.bold = true}, ui::ColorText);
-  st->advice = wrappingLabel(kStartAdvice);
+  st->advice = wrappingLabel(words.startAdvice);
 
   auto strip = tk::HBox::create();
   for (std::size_t i = 0; i < kHistoryLength; ++i) {
@@ -350,10 +338,14 @@ WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window) {
     strip->add(st->bars[i]);
   }
 
-  std::string captionText = "30 seconds ago" + std::string(kCaptionBlanks, ' ') + "now";
-  auto caption = textOf(std::move(captionText), 11, {}, ui::ColorTextMuted);
+  // The caption's column is as wide as the strip, whatever room the card gives: its ends sit
+  // under the oldest and the newest bar.
+  auto caption = tk::Border::create(
+      nullptr, nullptr, textOf(kCaptionOldest, 11, {}, ui::ColorTextMuted),
+      textOf(kCaptionNewest, 11, {}, ui::ColorTextMuted, tk::Alignment::Trailing), nullptr);
+  auto stripColumn = tk::HBox::create({tk::VBox::create({strip, caption})});
   auto separator = tk::Separator::create();
-  auto meter = tk::VBox::create({st->headline, st->advice, separator, strip, caption});
+  auto meter = tk::VBox::create({st->headline, st->advice, separator, stripColumn});
   auto cardBack = tk::Rectangle::create(ui::ColorSurface);
   cardBack->setMinSize({0, 220});
   auto accent = tk::Rectangle::create(ui::ColorAccent);

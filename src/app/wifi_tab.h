@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/platform_words.h"
 #include "core/context.h"
 #include "toolkit/toolkit.h"
 #include "wifi/wifi.h"
@@ -46,8 +48,10 @@ struct PermissionBanner {
   UpdateBanner updateBanner;
 };
 
-// Built hidden, body empty, both buttons visible. The window is not used.
-PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>& window);
+// Built hidden, body empty, both buttons visible. The window is not used; words must outlive the
+// banner.
+PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>& window,
+                                       const PlatformWords& words = platformWords());
 
 // Touched only on the event-loop thread, so no lock.
 struct WifiRenderState {
@@ -58,6 +62,7 @@ struct WifiRenderState {
   std::shared_ptr<tk::Label> advice;
   std::array<std::shared_ptr<tk::Label>, kDetailRows> values;
   UpdateBanner updateBanner;
+  const PlatformWords* words = &platformWords();
 };
 
 // Shows one sample; event-loop thread only.
@@ -72,7 +77,9 @@ std::string formatSignal(const wifi::Sample& s);
 std::string formatLinkSpeed(const wifi::Sample& s);
 std::string formatChannel(const wifi::Sample& s);
 std::string formatAPs(const wifi::Sample& s);
-std::string formatLocationStatus(wifi::LocationStatus status, std::int64_t raw);
+// The raw code is named only when the platform reported one.
+std::string formatLocationStatus(wifi::LocationStatus status, std::optional<std::int64_t> raw,
+                                 const PlatformWords& words = platformWords());
 
 // ---- sampling ----
 
@@ -106,7 +113,8 @@ struct WifiTabView {
   tk::ObjectPtr root;
   std::shared_ptr<WifiRenderState> state;
 };
-WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window);
+WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window,
+                             const PlatformWords& words = platformWords());
 
 // The tree plus its running worker (wifiTab with the capture, context and period given).
 struct WifiTab {

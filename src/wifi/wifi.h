@@ -2,8 +2,9 @@
 #pragma once
 
 #include <chrono>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "core/context.h"
@@ -33,7 +34,8 @@ struct Sample {
   std::int64_t GatewayLossPct = 0;
   std::int64_t APsOnChannel = 0;
   wifi::LocationStatus LocationStatus = LocationGranted;
-  std::int64_t LocationStatusRaw = 0;
+  // The platform's own permission code, when it reported one.
+  std::optional<std::int64_t> LocationStatusRaw = std::nullopt;
 };
 
 // ---- capture ----

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform_texts.h"
 #include "toolkit/recording_painter.h"
 #include "toolkit/tree.h"
 #include "ui/theme.h"
@@ -23,9 +24,9 @@ using lanscan::Device;
 
 const std::string kScanning = "Scanning\u2026";
 const std::string kNothingFound =
-    "No devices found yet. macOS may be waiting on a Local Network permission prompt \u2014 check "
-    "System Settings \u2192 Privacy & Security \u2192 Local Network and make sure Pelloran is "
-    "allowed, then click Scan again.";
+    "No devices found yet. This computer lists the devices it has recently exchanged traffic with "
+    "\u2014 use the network for a moment, then click Scan again.";
+const std::string kSelfChip = pelloran::testing::runningTexts().chip;
 
 using tk::testing::all;
 
@@ -129,7 +130,9 @@ class Workers {
 // One tab with its fake scan and workers; on destruction every scan still waiting ends and its
 // worker is joined.
 struct Harness {
-  Harness() { view = app::buildDevicesTab(scan.fn(), workers.fn()); }
+  explicit Harness(const app::PlatformWords& words = app::platformWords()) {
+    view = app::buildDevicesTab(scan.fn(), workers.fn(), words);
+  }
   ~Harness() {
     scan.releaseAll();
     workers.joinAll();
@@ -288,7 +291,7 @@ TEST_F(DevicesTab, FinishedScanShowsRowsAndSummary) {
         dev("192.168.1.99", "02:00:00:00:00:99")},
        "5 devices on this network",
        {{"\U0001F4E1", "Apple, Inc. 00:01", "ROUTER", false},
-        {"\U0001F5A5", "my-laptop", "THIS MAC", true},
+        {"\U0001F5A5", "my-laptop", kSelfChip, true},
         {"\U0001F4E6", "nas", "", false},
         {"\U0001F4FA", "Roku, Inc. 12:34", "", false},
         {"\U0001F4E6", "192.168.1.99", "", false}}},
@@ -430,10 +433,10 @@ TEST(DeviceRow, IconChipAndCategoryByRoleServicesNameAndVendor) {
   const tk::Color none{};
   const std::vector<RowCase> cases = {
       // This machine wins over everything, the router address included.
-      {"self", dev("192.168.1.7", "", "", "", "", true), kDesktop, "THIS MAC", ui::ColorSuccess},
-      {"self on .1", dev("192.168.1.1", "", "Apple", "", "_ipp._tcp.", true), kDesktop, "THIS MAC",
+      {"self", dev("192.168.1.7", "", "", "", "", true), kDesktop, kSelfChip, ui::ColorSuccess},
+      {"self on .1", dev("192.168.1.1", "", "Apple", "", "_ipp._tcp.", true), kDesktop, kSelfChip,
        ui::ColorSuccess, "printer"},
-      {"self on .254", dev("10.0.0.254", "", "", "", "", true), kDesktop, "THIS MAC",
+      {"self on .254", dev("10.0.0.254", "", "", "", "", true), kDesktop, kSelfChip,
        ui::ColorSuccess},
       // Routers: a last part of exactly 1 or 254 out of four.
       {"router .1", dev("192.168.1.1"), kAntenna, "ROUTER", ui::ColorAccent},
@@ -640,13 +643,27 @@ TEST(DeviceRow, EveryIconIsDrawnAsAColourEmoji) {
   }
 }
 
+TEST(DeviceRows, TakeTheTabsPlatformWords) {
+  tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
+  for (const auto& texts : pelloran::testing::platformTexts()) {
+    SCOPED_TRACE(texts.platform);
+    Harness h(*texts.words);
+    h.completeScan({dev("192.168.1.7", "", "", "my-laptop", "", true)});
+    EXPECT_TRUE(
+        find<tk::Text>(h.view.root, [&](const tk::Text& t) { return t.text() == texts.chip; }));
+  }
+}
+
 TEST(DeviceRow, SelfRowIsTintedAndChipsAreCapitalised) {
   tk::setCurrentTheme(std::make_shared<ui::kestovaTheme>());
-  auto row = app::deviceRow(dev("192.168.1.254", "", "", "my-laptop", "", true));
-  auto back = std::dynamic_pointer_cast<tk::Rectangle>(row->children().at(0));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->fill(), (tk::Color{0x46, 0xC3, 0x91, 32}));
-  EXPECT_TRUE(find<tk::Text>(row, [](const tk::Text& t) { return t.text() == "THIS MAC"; }));
+  for (const auto& texts : pelloran::testing::platformTexts()) {
+    SCOPED_TRACE(texts.platform);
+    auto row = app::deviceRow(dev("192.168.1.254", "", "", "my-laptop", "", true), *texts.words);
+    auto back = std::dynamic_pointer_cast<tk::Rectangle>(row->children().at(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fill(), (tk::Color{0x46, 0xC3, 0x91, 32}));
+    EXPECT_TRUE(find<tk::Text>(row, [&](const tk::Text& t) { return t.text() == texts.chip; }));
+  }
   EXPECT_EQ(chipOf(app::chipWidget("file share", ui::ColorError)).label, "FILE SHARE");
   EXPECT_EQ(chipOf(app::chipWidget("file share", ui::ColorError)).fill, ui::ColorError);
 }
@@ -655,7 +672,7 @@ TEST(UpperCase, BeyondAscii) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"this Mac", "THIS MAC"},
+      {"this computer", "THIS COMPUTER"},
       {"", ""},
       {"caf\u00E9 \u00E7a \u00FF", "CAF\u00C9 \u00C7A \u0178"},
       {"stra\u00DFe", "STRASSE"},

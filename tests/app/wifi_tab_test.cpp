@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform_texts.h"
 #include "toolkit/recording_painter.h"
+#include "toolkit/text.h"
 #include "toolkit/tree.h"
 #include "ui/theme.h"
 
@@ -21,7 +23,11 @@ using app::kHistoryLength;
 using wifi::Sample;
 
 const std::string kDash = "\u2014";
-const std::string kGranted0 = "Granted \u2713 \u00B7 raw=0 NotDetermined";
+const std::string kGranted = "Granted \u2713";
+
+using pelloran::testing::PlatformTexts;
+using pelloran::testing::platformTexts;
+using pelloran::testing::runningTexts;
 
 using tk::testing::all;
 
@@ -110,9 +116,7 @@ TEST_F(WifiTab, BuiltTabShowsItsStartTexts) {
   EXPECT_EQ(st->headline->textSize(), 22);
   EXPECT_TRUE(st->headline->style().bold);
   EXPECT_EQ(st->headline->color(), ui::ColorText);
-  EXPECT_EQ(st->advice->text(),
-            "Capturing your first Wi-Fi sample. If macOS just prompted for Location permission, "
-            "click Allow \u2014 Wi-Fi signal data isn't available until that's granted.");
+  EXPECT_EQ(st->advice->text(), runningTexts().startAdvice);
   EXPECT_EQ(st->advice->wrapping(), tk::Wrapping::Word);
 
   for (std::size_t i = 0; i < kHistoryLength; ++i) {
@@ -125,17 +129,13 @@ TEST_F(WifiTab, BuiltTabShowsItsStartTexts) {
   EXPECT_EQ(app::barEmpty(), (tk::Color{0x32, 0x3E, 0x58, 80}));
   EXPECT_TRUE(st->history.empty());
 
-  auto caption = find<tk::Text>(
-      view.root, [](const tk::Text& t) { return t.text().starts_with("30 seconds ago"); });
-  ASSERT_TRUE(caption);
-  const std::string& c = caption->text();
-  EXPECT_EQ(c.size(), 75u);
-  EXPECT_TRUE(c.ends_with("now"));
-  EXPECT_EQ(c.find_first_not_of(' ', 14), 72u);
-  EXPECT_EQ(std::count(c.begin(), c.end(), ' '), 2 + 58);
-  EXPECT_EQ(caption->textSize(), 11);
-  EXPECT_FALSE(caption->style().bold);
-  EXPECT_EQ(caption->color(), ui::ColorTextMuted);
+  for (const char* word : {"1 minute ago", "now"}) {
+    auto caption = find<tk::Text>(view.root, [&](const tk::Text& t) { return t.text() == word; });
+    ASSERT_TRUE(caption) << word;
+    EXPECT_EQ(caption->textSize(), 11);
+    EXPECT_FALSE(caption->style().bold);
+    EXPECT_EQ(caption->color(), ui::ColorTextMuted);
+  }
 
   // The details form: bold captions in row order, a dash in every value.
   auto form = find<tk::Form>(view.root);
@@ -202,6 +202,42 @@ TEST_F(WifiTab, MeterCardLaysTheStripOutLeftToRight) {
   EXPECT_EQ(emptyBars, 30);
 }
 
+// Where the painter puts a one-line text's left and right ends.
+struct Ends {
+  float left = 0, right = 0, top = 0;
+};
+Ends drawnEnds(const tk::ObjectPtr& root, const std::string& text) {
+  tk::testing::RecordingPainter p;
+  root->paint(p);
+  for (const auto& d : p.drawn)
+    if (d.kind == "text" && d.text == text) {
+      const float w = tk::text::measure(text, d.size, d.face).width;
+      return {d.rect.x, d.rect.x + w, d.rect.y};
+    }
+  ADD_FAILURE() << "\"" << text << "\" was not drawn";
+  return {};
+}
+
+// The caption's ends sit under the strip's: "1 minute ago" starts under the oldest bar, "now"
+// ends under the newest, however wide the card and whatever the scale of the fonts.
+TEST_F(WifiTab, CaptionEndsUnderTheStripsEnds) {
+  window->setContent(view.root);
+  for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
+    tk::text::setScale(scale);
+    for (float width : {560.0f, 640.0f, 768.0f, 975.0f, 1600.0f}) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << ", width " << width);
+      window->layoutFor({width, 620});
+      const tk::Rect oldest = st->bars.front()->bounds(), newest = st->bars.back()->bounds();
+      const Ends minute = drawnEnds(view.root, "1 minute ago"), now = drawnEnds(view.root, "now");
+      EXPECT_FLOAT_EQ(minute.left, oldest.x);
+      EXPECT_FLOAT_EQ(now.right, newest.x + newest.width);
+      EXPECT_GT(now.top, newest.y + newest.height);
+      EXPECT_FLOAT_EQ(now.top, minute.top);
+    }
+  }
+  tk::text::setScale(1);
+}
+
 // ---- rendering -------------------------------------------------------------------------------
 
 struct RenderCase {
@@ -213,23 +249,18 @@ struct RenderCase {
   std::vector<std::string> rows;
 };
 
-const std::string kNotOnWifiAdvice =
-    "This Mac doesn't appear to be connected to a Wi-Fi network. If you're on Ethernet, switch to "
-    "Wi-Fi to see signal data. If Wi-Fi is off, turn it on from the menu bar.";
 const std::string kNeedsPermissionAdvice =
-    "Grant Location Services access to Pelloran (see the banner above) and Wi-Fi network details "
-    "will appear.";
-const std::string kRestartAdvice =
-    "Location permission is granted (good!) but macOS cached an empty network reading from before "
-    "you approved. Quit Pelloran (Cmd-Q) and reopen \u2014 your Wi-Fi details will populate on "
-    "the next launch.";
+    "Grant location access to Pelloran (see the banner above) and Wi-Fi network details will "
+    "appear.";
 const std::string kNotOnWifiRow = "Not on Wi-Fi (wired connection or Wi-Fi off)";
-const std::string kPingHint =
-    "\u2014 (allow Local Network access in System Settings \u2192 Privacy)";
+const std::string kPingHint = "\u2014 (the router did not answer)";
 
-std::vector<RenderCase> renderCases() {
+// The cases on the given platform's words.
+std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
   std::vector<RenderCase> cases;
   const std::string d = kDash;
+  const std::string kNotOnWifiAdvice = texts.notOnWifiAdvice;
+  const std::string kRestartAdvice = texts.restartAdvice;
   {
     Sample s;
     cases.push_back({"not connected",
@@ -237,7 +268,7 @@ std::vector<RenderCase> renderCases() {
                      "Not on Wi-Fi",
                      ui::ColorPoor,
                      kNotOnWifiAdvice,
-                     {kNotOnWifiRow, d, d, d, d, d, d, d, kGranted0}});
+                     {kNotOnWifiRow, d, d, d, d, d, d, d, kGranted}});
   }
   {
     Sample s;
@@ -249,35 +280,28 @@ std::vector<RenderCase> renderCases() {
                      "Not on Wi-Fi",
                      ui::ColorPoor,
                      kNotOnWifiAdvice,
-                     {kNotOnWifiRow, d, d, d, d, d, "10.0.0.1", d, kGranted0}});
+                     {kNotOnWifiRow, d, d, d, d, d, "10.0.0.1", d, kGranted}});
   }
   {
     Sample s;
     s.LocationStatus = wifi::LocationNotDetermined;
-    s.LocationStatusRaw = 0;
     s.RSSIdBm = -60;
-    cases.push_back(
-        {"permission not decided",
-         s,
-         "Wi-Fi info needs permission",
-         ui::ColorPoor,
-         kNeedsPermissionAdvice,
-         {kNotOnWifiRow, d, d, d, d, d, d, d,
-          "Not yet decided (raw=0 NotDetermined) \u2014 please respond to the macOS permission "
-          "prompt"}});
+    cases.push_back({"permission not decided",
+                     s,
+                     "Wi-Fi info needs permission",
+                     ui::ColorPoor,
+                     kNeedsPermissionAdvice,
+                     {kNotOnWifiRow, d, d, d, d, d, d, d, texts.notDeterminedRow}});
   }
   {
     Sample s;
     s.LocationStatus = wifi::LocationDenied;
-    s.LocationStatusRaw = 2;
     cases.push_back({"permission denied",
                      s,
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kNotOnWifiRow, d, d, d, d, d, d, d,
-                      "Denied (raw=2 Denied) \u2014 open System Settings \u2192 Privacy & "
-                      "Security \u2192 Location Services to re-enable"}});
+                     {kNotOnWifiRow, d, d, d, d, d, d, d, texts.deniedRow}});
   }
   {
     Sample s;
@@ -299,7 +323,7 @@ std::vector<RenderCase> renderCases() {
          ui::ColorSuccess,
          "Signal is strong (-45 dBm), router responds in 3 ms, no packet loss.",
          {"Home", "3 ms", "0%", "-45 dBm  (excellent)", "866 Mbps", "channel 36 \u00B7 5 GHz",
-          "192.168.1.1", "2 other networks sharing this channel", kGranted0}});
+          "192.168.1.1", "2 other networks sharing this channel", kGranted}});
   }
   {
     Sample s = excellent();
@@ -315,7 +339,7 @@ std::vector<RenderCase> renderCases() {
                      alpha(ui::ColorSuccess, 180),
                      "Signal is solid (-60 dBm). Walking closer to your router may help.",
                      {d, d, d, "-60 dBm  (solid)", "1.0 Gbps", "channel 36 \u00B7 5 GHz", d,
-                      "none \u2014 your channel is uncongested", kGranted0}});
+                      "none \u2014 your channel is uncongested", kGranted}});
   }
   {
     Sample s = excellent();
@@ -330,7 +354,7 @@ std::vector<RenderCase> renderCases() {
          ui::ColorWarning,
          "Signal is moderate (-70 dBm). Walking closer to your router may help.",
          {"Home", kPingHint, d, "-70 dBm  (moderate)", "866 Mbps", "channel 36 \u00B7 5 GHz",
-          "192.168.1.1", "1 other network sharing this channel", kGranted0}});
+          "192.168.1.1", "1 other network sharing this channel", kGranted}});
   }
   {
     Sample s = excellent();
@@ -351,8 +375,24 @@ std::vector<RenderCase> renderCases() {
   return cases;
 }
 
-TEST_F(WifiTab, RenderSetsVerdictAndRows) {
-  for (const auto& c : renderCases()) {
+// The tab built on each platform's words.
+class WifiTabWords : public WifiTab, public ::testing::WithParamInterface<PlatformTexts> {
+ protected:
+  void SetUp() override {
+    window = tk::App::create("io.kestova.pelloran")->newWindow("Pelloran by Kestova");
+    view = app::buildWifiTabView(window, *GetParam().words);
+    st = view.state;
+  }
+};
+std::string platformName(const ::testing::TestParamInfo<PlatformTexts>& p) {
+  return p.param.platform;
+}
+INSTANTIATE_TEST_SUITE_P(Platforms, WifiTabWords, ::testing::ValuesIn(platformTexts()),
+                         platformName);
+
+TEST_P(WifiTabWords, RenderSetsVerdictAndRows) {
+  EXPECT_EQ(st->advice->text(), GetParam().startAdvice);
+  for (const auto& c : renderCases(GetParam())) {
     SCOPED_TRACE(c.name);
     app::renderSample(*st, c.sample);
     EXPECT_EQ(st->headline->text(), c.headline);
@@ -443,7 +483,17 @@ TEST(WifiTabFormat, GatewayPingAndLoss) {
   EXPECT_EQ(app::orDash("x"), "x");
 }
 
-TEST(WifiTabFormat, LocationStatusNamesStatusAndRawCode) {
+TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
+  // No capture reports one: the status alone.
+  for (const auto& t : platformTexts()) {
+    SCOPED_TRACE(t.platform);
+    EXPECT_EQ(app::formatLocationStatus(0, std::nullopt, *t.words), kGranted);
+    EXPECT_EQ(app::formatLocationStatus(1, std::nullopt, *t.words), t.notDeterminedRow);
+    EXPECT_EQ(app::formatLocationStatus(2, std::nullopt, *t.words), t.deniedRow);
+    for (std::int64_t other : {3, 4, -1, 100})
+      EXPECT_EQ(app::formatLocationStatus(other, std::nullopt, *t.words), "Unknown") << other;
+  }
+  const auto& words = app::kWindowsWords;
   const std::vector<std::pair<std::int64_t, std::string>> raws = {
       {0, "raw=0 NotDetermined"},
       {1, "raw=1 Restricted"},
@@ -454,16 +504,15 @@ TEST(WifiTabFormat, LocationStatusNamesStatusAndRawCode) {
       {-3, "raw=-3 UNRECOGNISED"},
       {1LL << 40, "raw=1099511627776 UNRECOGNISED"}};
   for (const auto& [raw, name] : raws) {
-    EXPECT_EQ(app::formatLocationStatus(0, raw), "Granted \u2713 \u00B7 " + name);
+    EXPECT_EQ(app::formatLocationStatus(0, raw, words), "Granted \u2713 \u00B7 " + name);
     EXPECT_EQ(
-        app::formatLocationStatus(1, raw),
-        "Not yet decided (" + name + ") \u2014 please respond to the macOS permission prompt");
-    EXPECT_EQ(app::formatLocationStatus(2, raw),
+        app::formatLocationStatus(1, raw, words),
+        "Not yet decided (" + name + ") \u2014 please respond to the Windows location prompt");
+    EXPECT_EQ(app::formatLocationStatus(2, raw, words),
               "Denied (" + name +
-                  ") \u2014 open System Settings \u2192 Privacy & Security \u2192 Location "
-                  "Services to re-enable");
+                  ") \u2014 open Settings \u2192 Privacy & security \u2192 Location to re-enable");
     for (std::int64_t other : {3, 4, -1, 100})
-      EXPECT_EQ(app::formatLocationStatus(other, raw), "Unknown \u00B7 " + name) << other;
+      EXPECT_EQ(app::formatLocationStatus(other, raw, words), "Unknown \u00B7 " + name) << other;
   }
 }
 
@@ -551,8 +600,8 @@ TEST_F(WifiTab, SteadyLinkRepaintsNothingAndAChangeRepaintsOnlyWhatMoved) {
 
 // ---- the banner ------------------------------------------------------------------------------
 
-TEST_F(WifiTab, BannerFollowsTheStatus) {
-  auto [banner, update] = app::buildPermissionBanner(window);
+TEST_P(WifiTabWords, BannerFollowsTheStatus) {
+  auto [banner, update] = app::buildPermissionBanner(window, *GetParam().words);
   auto grant = button(banner, "Grant permission");
   auto settings = button(banner, "Open Location Settings");
   auto body = find<tk::Label>(banner);
@@ -574,14 +623,8 @@ TEST_F(WifiTab, BannerFollowsTheStatus) {
   EXPECT_EQ(body->text(), "");
   EXPECT_TRUE(grant->visible() && settings->visible());
 
-  const std::string notDetermined =
-      "macOS requires Location Services permission for Pelloran to read Wi-Fi signal strength "
-      "and channel details. Pelloran does not collect or transmit your location \u2014 the data "
-      "is shown locally on this Mac only. Click Grant permission to approve.";
-  const std::string denied =
-      "Location Services is disabled for Pelloran. macOS doesn't allow apps to re-prompt once "
-      "declined \u2014 open Location Settings, find Pelloran in the list, and toggle it on. Wi-Fi "
-      "readings will resume on the next sample.";
+  const std::string notDetermined = GetParam().bannerNotDetermined;
+  const std::string denied = GetParam().bannerDenied;
 
   update(1);
   EXPECT_TRUE(banner->visible());
@@ -800,7 +843,7 @@ TEST_F(WifiTab, TabSamplesThroughItsWorkerIntoTheWidgets) {
   EXPECT_EQ(state->headline->color(), ui::ColorPoor);
   EXPECT_EQ(state->values[0]->text(), kNotOnWifiRow);
   EXPECT_EQ(state->values[6]->text(), "10.77.0.1");
-  EXPECT_EQ(state->values[8]->text(), kGranted0);
+  EXPECT_EQ(state->values[8]->text(), kGranted);
   const std::size_t n = state->history.size();
   ASSERT_GE(n, 3u);
   for (std::size_t i = 0; i < kHistoryLength; ++i)

@@ -75,7 +75,7 @@ void expectWifi(const Sample& s, const Wifi& w) {
   EXPECT_EQ(s.Band, w.band);
   EXPECT_EQ(s.APsOnChannel, w.aps);
   EXPECT_EQ(s.LocationStatus, LocationGranted);
-  EXPECT_EQ(s.LocationStatusRaw, 0);
+  EXPECT_FALSE(s.LocationStatusRaw.has_value());
 }
 
 // ---- the failure table, each row on a fresh fake ----
