@@ -130,6 +130,15 @@ constexpr Range kBlank[] = {
     {0x3000, 0x3000},  // ideographic space
 };
 
+// Combining marks: drawn on the character before them, where a digit still reads as one.
+constexpr Range kCombining[] = {
+    {0x0300, 0x036F},  // combining diacritical marks
+    {0x1AB0, 0x1AFF},  // extended
+    {0x1DC0, 0x1DFF},  // supplement
+    {0x20D0, 0x20FF},  // for symbols, enclosing circles and keycaps among them
+    {0xFE20, 0xFE2F},  // half marks
+};
+
 // Characters that read as a full stop beside digits.
 constexpr Range kDotLookalikes[] = {
     {'.', '.'},        // full stop
@@ -195,7 +204,7 @@ bool looksLikeIPv4(std::string_view name) {
   std::string skeleton;
   bool other = false;  // a character that no address holds
   forEachCharacter(name, [&](char32_t cp, std::string_view) {
-    if (inRanges(cp, kHidden) || inRanges(cp, kBlank)) return;
+    if (inRanges(cp, kHidden) || inRanges(cp, kBlank) || inRanges(cp, kCombining)) return;
     if (const char digit = digitLookalike(cp)) {
       skeleton += digit;
     } else if (inRanges(cp, kDotLookalikes)) {

@@ -37,7 +37,8 @@ bool isColonMAC(std::string_view mac);
 // selectors, tags, fillers) are dropped; blanks at either end are trimmed.
 std::string cleanHostText(std::string_view name);
 // A name that would read as an IPv4 address, and so could pass one device off as another: what
-// is left once the dropped characters and every blank are taken out, lookalike digits and dots
+// is left once the dropped characters, every blank and combining marks (a dot below a digit)
+// are taken out, lookalike digits and dots
 // (fullwidth, ideographic, mathematical ...) read as ASCII ones and dots at either end ignored,
 // is an address, leading zeros allowed ("192.168.001.001"). An address inside a longer name
 // ("192.168.1.1-nas") is not one.

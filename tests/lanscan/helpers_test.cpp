@@ -44,22 +44,51 @@ TEST(CleanHostText, DropsControlFormatInvisibleAndInvalidAndTrimsBlanks) {
 }
 
 TEST(LooksLikeIPv4, AnAddressOnceInvisiblesAndBlanksGoAndLookalikesReadAsASCII) {
-  for (const char* s : {
-           "192.168.1.1", "192.168.1.1.", "0.0.0.0", "010.1.1.1", "192.168.001.001",
-           "192.168.1.1..", ".192.168.1.1",                 // dots at the ends
-           "192.168.1.1 ", "192 .168. 1.1", "\t192.168.1.1",  // blanks anywhere
-           "192.168.1.1\u00A0", "\u3000192.168.1.1\u205F", "192.168.1.1\u2800",
-           "192.168.1.1\u200B", "1\u200D92.168.1.1", "\uFEFF192.168.1.1", "192.168.1.1\u00AD",
-           "192.168.1.1\U000E0001", "192.168.1.1\xff",  // invisible, or not a character at all
-           "\uFF11\uFF19\uFF12\uFF0E\uFF11\uFF16\uFF18\uFF0E\uFF11\uFF0E\uFF11",  // fullwidth
-           "192\u3002" "168\uFF61" "1\u2024" "1", "192\u00B7" "168\u30FB" "1\uFE52" "1",  // dots
-           "\U0001D7F7\U0001D7FF\U0001D7F8.168.1.1", "\U0001FBF1.1.1.1",  // mathematical, segmented
-       })
-    EXPECT_TRUE(looksLikeIPv4(s)) << s;
-  for (const char* s : {"", ".", "\u200B", "1.2.3", "1.2.3.4.5", "1..3.4", "a.1.1.1", "1.2.3.4-x",
-                        "192.168.1.1-nas", "printer-192", "192.168.1.1:80", "::ffff:1.2.3.4",
-                        "10.0.0.256", "192.168.1.1\u00B2", "\u0661.1.1.1", "nas"})
-    EXPECT_FALSE(looksLikeIPv4(s)) << s;
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"192.168.1.1", true},
+      {"192.168.1.1.", true},
+      {"0.0.0.0", true},
+      {"010.1.1.1", true},
+      {"192.168.001.001", true},
+      {"192.168.1.1..", true},  // dots at the ends
+      {".192.168.1.1", true},
+      {"192.168.1.1 ", true},  // blanks anywhere
+      {"192 .168. 1.1", true},
+      {"\t192.168.1.1", true},
+      {"192.168.1.1\u00A0", true},
+      {"\u3000192.168.1.1\u205F", true},
+      {"192.168.1.1\u2800", true},
+      {"192.168.1.1\u200B", true},  // invisible, or no character at all
+      {"1\u200D92.168.1.1", true},
+      {"\uFEFF192.168.1.1", true},
+      {"192.168.1.1\u00AD", true},
+      {"192.168.1.1\U000E0001", true},
+      {"192.168.1.1\xff", true},
+      {"192.168.1.1\u0323", true},  // combining marks
+      {"1\u20E3.1.1.1", true},
+      {"\uFF11\uFF19\uFF12\uFF0E\uFF11\uFF16\uFF18\uFF0E\uFF11\uFF0E\uFF11", true},  // fullwidth
+      {"192\u3002" "168\uFF61" "1\u2024" "1", true},  // lookalike dots
+      {"192\u00B7" "168\u30FB" "1\uFE52" "1", true},
+      {"\U0001D7F7\U0001D7FF\U0001D7F8.168.1.1", true},  // mathematical digits
+      {"\U0001FBF1.1.1.1", true},                        // segmented digit
+      {"", false},
+      {".", false},
+      {"\u200B", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"1..3.4", false},
+      {"10.0.0.256", false},  // no address
+      {"a.1.1.1", false},
+      {"1.2.3.4-x", false},
+      {"192.168.1.1-nas", false},  // an address inside a longer name
+      {"printer-192", false},
+      {"192.168.1.1:80", false},
+      {"::ffff:1.2.3.4", false},
+      {"192.168.1.1\u00B2", false},  // superscript two
+      {"\u0661.1.1.1", false},       // Arabic-Indic one
+      {"nas", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(looksLikeIPv4(name), want) << name;
 }
 
 TEST(IsUserVisibleIP, Table) {

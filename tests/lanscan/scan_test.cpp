@@ -332,6 +332,7 @@ TEST(AnnotateHostnamesWithDNS, NamesThatReadAsAnAddressAreNeverShown) {
       {"a lookalike root dot", "192.168.1.1\u3002.", ""},
       {"monospace mathematical digits", "\U0001D7F7\U0001D7FF\U0001D7F8.168.1.1.", ""},
       {"leading zeros", "192.168.001.001.", ""},
+      {"a combining dot below", "192.168.1.1\u0323.", ""},
       {"all of it", "\u00a0\uff11\u200b92\uff0e168.\u00ad001\u3002\ufeff1 .", ""},
       {"plain address", "10.0.0.9.", ""},
       {"only invisible", "\u200b\u2060.", ""},
@@ -343,6 +344,7 @@ TEST(AnnotateHostnamesWithDNS, NamesThatReadAsAnAddressAreNeverShown) {
       {"no address at all", "10.0.0.256.", "10.0.0.256"},
       {"blanks inside a name stay", "living\u00a0room tv.", "living\u00a0room tv"},
       {"fullwidth digits in a name", "\uff11\u53f7\u6a5f.", "\uff11\u53f7\u6a5f"},
+      {"combining marks stay in a name", "cafe\u0301.lan.", "cafe\u0301"},
       {"invisible dropped from a name", "nas\u200b.lan.", "nas"},
       {"blanks at the ends trimmed", "\u3000tv .home.", "tv"},
   };
