@@ -1,4 +1,5 @@
 // /proc/net/route, read for the default gateway and for the default-route interface.
+#include "core/text.h"
 #include "harness.h"
 #include "network/dns_servers.h"
 #include "wifi/gateway.h"
@@ -7,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pelloran;
   const std::string_view text = fuzz::asText(data, size);
   const std::string gw = wifi::parseProcNetRoute(text);
-  fuzz::require(gw.empty() || wifi::isIPv4(gw));
+  fuzz::require(gw.empty() || core::parseIPv4(gw).has_value());
   network::defaultRouteInterface(text);
   return 0;
 }

@@ -1,5 +1,5 @@
 // `resolvectl dns` output; the first line names the default-route interface.
-#include "core/dns_wire.h"
+#include "core/text.h"
 #include "harness.h"
 #include "network/dns_servers.h"
 
@@ -7,6 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pelloran;
   const auto [iface, output] = fuzz::firstLine(fuzz::asText(data, size));
   for (const auto& s : network::parseResolvectlDNS(output, iface))
-    fuzz::require(core::isStrictIPv4(s));
+    fuzz::require(core::parseIPv4(s).has_value());
   return 0;
 }

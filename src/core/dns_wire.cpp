@@ -192,21 +192,9 @@ std::vector<std::string> parseResolvConf(std::string_view text) {
   std::vector<std::string> out;
   for (auto line : split(text, '\n')) {
     const auto f = fields(line);
-    if (f.size() >= 2 && f[0] == "nameserver" && isStrictIPv4(f[1])) out.emplace_back(f[1]);
+    if (f.size() >= 2 && f[0] == "nameserver" && parseIPv4(f[1])) out.emplace_back(f[1]);
   }
   return out;
-}
-
-bool isStrictIPv4(std::string_view s) {
-  const auto parts = split(s, '.');
-  if (parts.size() != 4) return false;
-  for (auto p : parts) {
-    if (p.empty() || p.size() > 3) return false;
-    for (char c : p)
-      if (!isDigit(c)) return false;
-    if (std::stoi(std::string(p)) > 255) return false;
-  }
-  return true;
 }
 
 }  // namespace pelloran::core

@@ -55,7 +55,5 @@ std::vector<std::string> dnsAnswerNames(std::string_view reply, std::uint16_t ty
 // ---- the system's servers ----
 // IPv4 `nameserver` lines of resolv.conf, in order.
 std::vector<std::string> parseResolvConf(std::string_view text);
-// Dotted quad, each part 0..255.
-bool isStrictIPv4(std::string_view s);
 
 }  // namespace pelloran::core

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/text.h"
 #include "core/worker.h"
 
 #ifdef _WIN32
@@ -131,25 +132,6 @@ int waitEither(NativeSock s, bool read, bool write, int ms) {
 int waitSocket(NativeSock s, bool forWrite, int ms) {
   const int r = waitEither(s, !forWrite, forWrite, ms);
   return r < 0 ? -1 : (r == 0 ? 0 : 1);
-}
-
-// Four decimal parts of 0..255 without leading zeros.
-bool isDottedDecimal(std::string_view s) {
-  int parts = 0;
-  for (size_t start = 0; start <= s.size(); ++parts) {
-    size_t dot = s.find('.', start);
-    if (dot == std::string_view::npos) dot = s.size();
-    const std::string_view p = s.substr(start, dot - start);
-    if (p.empty() || p.size() > 3 || (p.size() > 1 && p[0] == '0')) return false;
-    int v = 0;
-    for (char c : p) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + (c - '0');
-    }
-    if (v > 255) return false;
-    start = dot + 1;
-  }
-  return parts == 4;
 }
 
 int sliceUntil(Clock::time_point deadline) {
@@ -301,13 +283,10 @@ std::string joinHostPort(std::string_view host, int port) {
 }
 
 bool isNumericIP(const std::string& host) {
+  // IPv4 by our own reader: inet_pton's IPv4 form differs between C libraries (leading zeros).
+  if (host.find(':') == std::string::npos) return parseIPv4(host).has_value();
   ensureStarted();
   in6_addr a6;
-  in_addr a4;
-  // inet_pton's IPv4 form differs between C libraries (leading zeros); the digits are checked
-  // here so every build accepts the same texts.
-  if (host.find(':') == std::string::npos)
-    return isDottedDecimal(host) && inet_pton(AF_INET, host.c_str(), &a4) == 1;
   return inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 

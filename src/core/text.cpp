@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pelloran::core {
@@ -109,6 +110,28 @@ std::optional<std::int64_t> parseInt(std::string_view s) {
   }
   if (v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
   return static_cast<std::int64_t>(v);
+}
+
+std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros) {
+  IPv4Octets out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    // The last part runs to the end: a dot left in it makes it no number.
+    const size_t end = i + 1 < out.size() ? s.find('.') : s.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view part = s.substr(0, end);
+    s.remove_prefix(std::min(end + 1, s.size()));
+    if (part.size() > 1 && part[0] == '0') {
+      if (zeros == LeadingZeros::Refused) return std::nullopt;
+      part.remove_prefix(std::min(part.find_first_not_of('0'), part.size() - 1));
+    }
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit))
+      return std::nullopt;
+    int v = 0;
+    for (char c : part) v = v * 10 + (c - '0');
+    if (v > 255) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(v);
+  }
+  return out;
 }
 
 }  // namespace pelloran::core

@@ -1,6 +1,7 @@
 // Small text helpers shared by the parsers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -31,6 +32,14 @@ size_t utf8Sequence(std::string_view s, char32_t& cp);
 // A decimal integer: an optional sign, then one or more ASCII digits, nothing else.
 // Empty when malformed or out of range.
 std::optional<std::int64_t> parseInt(std::string_view s);
+
+// An IPv4 address in dotted decimal: four parts of ASCII digits joined by dots, each 0..255; no
+// sign, blank or empty part. Leading zeros are refused unless allowed: the program writes and
+// reads addresses without them, the one form every C library reads alike (inet_aton takes "010"
+// for 8), while people read "192.168.001.001" as an address all the same.
+using IPv4Octets = std::array<std::uint8_t, 4>;
+enum class LeadingZeros { Refused, Allowed };
+std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros = LeadingZeros::Refused);
 
 // printf-style formatting into a string: the C library's own rounding for %.0f and %.1f.
 template <class... Args>

@@ -1,7 +1,6 @@
 // Address and MAC helpers of the scan: pure functions of text, apart from localInterfaceIPs.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -9,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace pelloran::lanscan {
 
-using IPv4Octets = std::array<std::uint8_t, 4>;
+using core::IPv4Octets;
 
-// Dotted decimal with four fields 0..255 and no leading zeros, or an IPv4-mapped IPv6 address
-// ("::ffff:192.168.1.1"), reduced to four octets. Anything else gives nullopt.
+// A device's address: dotted decimal as core::parseIPv4 reads it (no leading zeros), or an
+// IPv4-mapped IPv6 address ("::ffff:192.168.1.1"), reduced to four octets. Anything else gives
+// nullopt.
 std::optional<IPv4Octets> parseIPv4(std::string_view text);
 std::string dottedDecimal(const IPv4Octets& ip);
 
@@ -29,11 +31,17 @@ std::string normaliseMAC(std::string_view mac);
 bool isColonMAC(std::string_view mac);
 
 // A host name comes from the network. This is the text of one as it may be shown: invalid UTF-8,
-// control characters (C0, DEL, C1) and the characters that reorder text on screen (directional
-// marks, embeddings, overrides and isolates) are dropped.
+// control characters (C0, DEL, C1), line and paragraph separators, and the characters that draw
+// nothing or change how others draw (format characters, bidirectional controls among them, and
+// the default-ignorable ones: zero-width spaces and joiners, soft hyphen, BOM, variation
+// selectors, tags, fillers) are dropped; blanks at either end are trimmed.
 std::string cleanHostText(std::string_view name);
-// Four runs of digits joined by dots, with or without a trailing dot: a name that would read as
-// an address, and so could pass one device off as another.
+// A name that would read as an IPv4 address, and so could pass one device off as another: what
+// is left once the dropped characters, every blank and combining marks (a dot below a digit)
+// are taken out, lookalike digits and dots
+// (fullwidth, ideographic, mathematical ...) read as ASCII ones and dots at either end ignored,
+// is an address, leading zeros allowed ("192.168.001.001"). An address inside a longer name
+// ("192.168.1.1-nas") is not one.
 bool looksLikeIPv4(std::string_view name);
 
 // This machine's IPv4 addresses (loopback excluded) in dotted decimal; empty when the

@@ -90,7 +90,7 @@ std::vector<core::Peer> systemDNSServers() {
   for (const IP_ADDR_STRING* a = &info->DnsServerList; a; a = a->Next) {
     const char* text = a->IpAddress.String;
     const std::string ip(text, strnlen(text, sizeof a->IpAddress.String));
-    if (core::isStrictIPv4(ip)) out.push_back({ip, kDNSPort});
+    if (core::parseIPv4(ip)) out.push_back({ip, kDNSPort});
   }
   return out;
 }

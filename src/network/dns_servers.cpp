@@ -104,18 +104,6 @@ std::string powershellEscape(std::string_view s) {
   return out;
 }
 
-bool isIPv4Octets(std::string_view s) {
-  int dots = 0;
-  for (char c : s) {
-    if (c == '.') {
-      ++dots;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return dots == 3;
-}
-
 std::vector<std::string> parsePowerShellServers(std::string_view output) {
   std::vector<std::string> out;
   for (auto piece : core::split(trim(output), '\n')) {
@@ -131,14 +119,15 @@ std::vector<std::string> parseNetshServers(std::string_view output) {
     const size_t colon = line.rfind(':');
     if (colon != std::string_view::npos && colon > 0) {
       const auto value = trim(line.substr(colon + 1));
-      if (isIPv4Octets(value)) {
+      if (core::parseIPv4(value)) {
         out.emplace_back(value);
         continue;
       }
     }
     std::string address;
     if (re2::RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), ipv4LinePattern,
-                               &address)) {
+                               &address) &&
+        core::parseIPv4(address)) {
       out.push_back(std::move(address));
     }
   }
@@ -202,7 +191,7 @@ std::vector<std::string> parseResolvectlDNS(std::string_view output, std::string
     }
     for (auto f : core::fields(line.substr(start))) {
       f = bareServer(f);
-      if (core::isStrictIPv4(f)) into->emplace_back(f);
+      if (core::parseIPv4(f)) into->emplace_back(f);
     }
   }
   return link.empty() ? global : link;

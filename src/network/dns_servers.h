@@ -54,9 +54,9 @@ std::vector<std::string> readDNSViaNetsh(const core::Context& ctx, const Command
 // Doubles every character PowerShell takes for a single quote (' and ‘ ’ ‚ ‛), so the text can
 // never end a single-quoted PowerShell string.
 std::string powershellEscape(std::string_view s);
-// Only digits and dots, with exactly three dots (empty parts pass).
-bool isIPv4Octets(std::string_view s);
 std::vector<std::string> parsePowerShellServers(std::string_view output);
+// Addresses from labelled lines ("DNS Servers: 10.0.0.1") and from lines holding one alone, each
+// one that core::parseIPv4 reads.
 std::vector<std::string> parseNetshServers(std::string_view output);
 
 // ---- the Linux discovery, over injected sources ----

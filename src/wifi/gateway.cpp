@@ -103,16 +103,6 @@ std::int64_t median(const std::vector<std::int64_t>& values) {
   return down < 0 ? std::midpoint(b, a) : down;
 }
 
-bool isIPv4(std::string_view s) {
-  const auto parts = core::split(s, '.');
-  if (parts.size() != 4) return false;
-  for (auto p : parts) {
-    const auto n = core::parseInt(p);
-    if (!n || *n < 0 || *n > 255) return false;
-  }
-  return true;
-}
-
 core::CommandResult runHiddenForOutput(const Context& ctx, const std::string& name,
                                        const std::vector<std::string>& args) {
   return core::runCommand(ctx, name, args, {.mergeStderr = true});
@@ -290,7 +280,7 @@ struct EchoLines {
 std::string parseRouteOutputWindows(std::string_view text) {
   for (auto line : core::split(text, '\n')) {
     const auto f = core::fields(line);
-    if (f.size() >= 5 && f[0] == "0.0.0.0" && f[1] == "0.0.0.0" && isIPv4(f[2]))
+    if (f.size() >= 5 && f[0] == "0.0.0.0" && f[1] == "0.0.0.0" && core::parseIPv4(f[2]))
       return std::string(f[2]);
   }
   return {};

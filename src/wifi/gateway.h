@@ -46,7 +46,6 @@ TcpAttempt tcpProbeOnce(const core::Context& ctx, const std::string& ip,
 bool isConnRefused(const core::Failure& err);
 // Integer median of a copy; even counts take the truncated mean of the middle pair.
 std::int64_t median(const std::vector<std::int64_t>& values);
-bool isIPv4(std::string_view s);
 
 // ---- the platform's half: gateway_windows.cpp / gateway_linux.cpp ----
 std::string defaultGatewayIP(const core::Context& ctx);

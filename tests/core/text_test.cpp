@@ -41,6 +41,61 @@ TEST(Text, ParseIntIsStrict) {
   for (const auto& c : cases) EXPECT_EQ(parseInt(c.in), c.want) << c.in;
 }
 
+TEST(Text, ParseIPv4) {
+  using O = IPv4Octets;
+  const std::optional<O> none;
+  struct Case {
+    std::string_view in;
+    std::optional<O> strict, zerosAllowed;
+  };
+  const Case cases[] = {
+      {"192.168.1.1", O{192, 168, 1, 1}, O{192, 168, 1, 1}},
+      {"0.0.0.0", O{0, 0, 0, 0}, O{0, 0, 0, 0}},
+      {"255.255.255.255", O{255, 255, 255, 255}, O{255, 255, 255, 255}},
+      {"10.0.0.10", O{10, 0, 0, 10}, O{10, 0, 0, 10}},
+      // Leading zeros: inet_aton reads "010" as 8; people read 10.
+      {"010.000.000.001", none, O{10, 0, 0, 1}},
+      {"192.168.001.001", none, O{192, 168, 1, 1}},
+      {"0.0.0.00", none, O{0, 0, 0, 0}},
+      {"192.168.1.0001", none, O{192, 168, 1, 1}},
+      {"0256.1.1.1", none, none},
+      {"256.1.1.1", none, none},
+      {"1.2.3.256", none, none},
+      {"1000.1.1.1", none, none},
+      {"99999999999.1.1.1", none, none},
+      {"", none, none},
+      {"...", none, none},
+      {"1..3.4", none, none},
+      {".1.2.3", none, none},
+      {"1.2.3.", none, none},
+      {"1.2.3.4.", none, none},
+      {"1.2.3", none, none},
+      {"1.2.3.4.5", none, none},
+      {"1", none, none},
+      {"+1.2.3.4", none, none},
+      {"1.2.3.-4", none, none},
+      {"1.2.3.+0", none, none},
+      {" 1.2.3.4", none, none},
+      {"1.2.3.4 ", none, none},
+      {"1. 2.3.4", none, none},
+      {"1.2.3.4\n", none, none},
+      {"1.2.3.4\t", none, none},
+      {std::string_view("1.2.3.4\0", 8), none, none},
+      {"0x7f.0.0.1", none, none},
+      {"127.1", none, none},
+      {"2130706433", none, none},
+      {"1.2.3.4/24", none, none},
+      {"1.2.3.4:53", none, none},
+      {"::ffff:1.2.3.4", none, none},
+      {"\uff11.2.3.4", none, none},
+      {"a.b.c.d", none, none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseIPv4(c.in), c.strict) << c.in;
+    EXPECT_EQ(parseIPv4(c.in, LeadingZeros::Allowed), c.zerosAllowed) << c.in;
+  }
+}
+
 TEST(Text, TrimLowerAndAffixes) {
   EXPECT_EQ(trim(" \tHello\r\n"), "Hello");
   EXPECT_EQ(toLower("AbC-9"), "abc-9");

@@ -9,7 +9,7 @@
 namespace pelloran::lanscan {
 namespace {
 
-TEST(CleanHostText, DropsControlReorderingAndInvalidBytes) {
+TEST(CleanHostText, DropsControlFormatInvisibleAndInvalidAndTrimsBlanks) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"nas", "nas"},
       {"caf\u00e9-\u65e5\u672c-\U0001F600", "caf\u00e9-\u65e5\u672c-\U0001F600"},
@@ -19,7 +19,12 @@ TEST(CleanHostText, DropsControlReorderingAndInvalidBytes) {
       {"a\u202Ab\u202Bc\u202Cd\u202De", "abcde"},  // embeddings, pop
       {"a\u2066b\u2067c\u2068d\u2069e", "abcde"},  // isolates
       {"a\u200Eb\u200Fc\u061Cd", "abcd"},          // marks
-      {"a\u200Db\u2060c", "a\u200Db\u2060c"},      // joiners are not reordering
+      {"a\u200Bb\u200Cc\u200Dd\u2060e", "abcde"},  // zero-width space, joiners
+      {"a\u00ADb\u034Fc\uFEFFd\u180Ee", "abcde"},  // soft hyphen, CGJ, BOM, MVS
+      {"a\uFE0Fb\U000E0041c\U000E0100d", "abcd"},  // variation selectors, tags
+      {"a\u2028b\u2029c\u2062d\u3164e", "abcde"},  // line ends, invisible times, filler
+      {"\u00A0 \u3000tv\u2009lounge\u202F \u200B", "tv\u2009lounge"},  // blanks trimmed
+      {"\u00A0\u200B\u2800", ""},
       {"\xffnas\xfe", "nas"},                      // bytes that start nothing
       {"a\xc0\xaf"
        "b\xe0\x80\xaf"
@@ -38,12 +43,52 @@ TEST(CleanHostText, DropsControlReorderingAndInvalidBytes) {
   for (const auto& [in, want] : cases) EXPECT_EQ(cleanHostText(in), want) << in;
 }
 
-TEST(LooksLikeIPv4, FourRunsOfDigitsWithOrWithoutTheRootDot) {
-  for (const char* s : {"192.168.1.1", "192.168.1.1.", "10.0.0.256", "010.1.1.1", "0.0.0.0"})
-    EXPECT_TRUE(looksLikeIPv4(s)) << s;
-  for (const char* s : {"", "1.2.3", "1.2.3.4.5", "1.2.3.4..", "1..3.4", "a.1.1.1", "1.2.3.4-x",
-                        "::ffff:1.2.3.4", "nas"})
-    EXPECT_FALSE(looksLikeIPv4(s)) << s;
+TEST(LooksLikeIPv4, AnAddressOnceInvisiblesAndBlanksGoAndLookalikesReadAsASCII) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"192.168.1.1", true},
+      {"192.168.1.1.", true},
+      {"0.0.0.0", true},
+      {"010.1.1.1", true},
+      {"192.168.001.001", true},
+      {"192.168.1.1..", true},  // dots at the ends
+      {".192.168.1.1", true},
+      {"192.168.1.1 ", true},  // blanks anywhere
+      {"192 .168. 1.1", true},
+      {"\t192.168.1.1", true},
+      {"192.168.1.1\u00A0", true},
+      {"\u3000192.168.1.1\u205F", true},
+      {"192.168.1.1\u2800", true},
+      {"192.168.1.1\u200B", true},  // invisible, or no character at all
+      {"1\u200D92.168.1.1", true},
+      {"\uFEFF192.168.1.1", true},
+      {"192.168.1.1\u00AD", true},
+      {"192.168.1.1\U000E0001", true},
+      {"192.168.1.1\xff", true},
+      {"192.168.1.1\u0323", true},  // combining marks
+      {"1\u20E3.1.1.1", true},
+      {"\uFF11\uFF19\uFF12\uFF0E\uFF11\uFF16\uFF18\uFF0E\uFF11\uFF0E\uFF11", true},  // fullwidth
+      {"192\u3002" "168\uFF61" "1\u2024" "1", true},  // lookalike dots
+      {"192\u00B7" "168\u30FB" "1\uFE52" "1", true},
+      {"\U0001D7F7\U0001D7FF\U0001D7F8.168.1.1", true},  // mathematical digits
+      {"\U0001FBF1.1.1.1", true},                        // segmented digit
+      {"", false},
+      {".", false},
+      {"\u200B", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"1..3.4", false},
+      {"10.0.0.256", false},  // no address
+      {"a.1.1.1", false},
+      {"1.2.3.4-x", false},
+      {"192.168.1.1-nas", false},  // an address inside a longer name
+      {"printer-192", false},
+      {"192.168.1.1:80", false},
+      {"::ffff:1.2.3.4", false},
+      {"192.168.1.1\u00B2", false},  // superscript two
+      {"\u0661.1.1.1", false},       // Arabic-Indic one
+      {"nas", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(looksLikeIPv4(name), want) << name;
 }
 
 TEST(IsUserVisibleIP, Table) {

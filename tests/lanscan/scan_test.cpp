@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -290,6 +291,86 @@ TEST(AnnotateHostnamesWithDNS, TenThousandRecordsWithAFewPromptNames) {
   // Every address was asked about (a slow run may ask some twice).
   const auto asked = server.questions();
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), static_cast<size_t>(kDevices));
+}
+
+TEST(AnnotateHostnamesWithDNS, NamesThatReadAsAnAddressAreNeverShown) {
+  PELLORAN_REQUIRE_SEALED();
+  // PTR answers that would show as "192.168.1.1" (the router, as like as not) beside a blank or
+  // an invisible character, or in lookalike digits and dots; then real names, shown as before.
+  const struct {
+    const char* what;
+    std::string ptr;
+    const char* shown;  // empty: no name, the vendor and MAC tail stand in
+  } cases[] = {
+      {"blank before the root dot", "192.168.1.1 .", ""},
+      {"blank in front", " 192.168.1.1.", ""},
+      {"tab", "192.168.1.1\t.", ""},
+      {"no-break space", "192.168.1.1\u00a0.", ""},
+      {"narrow no-break space", "192.168.1.1\u202f.", ""},
+      {"en quad, hair space", "192.168.1.1\u2000\u200a.", ""},
+      {"ideographic space", "192.168.1.1\u3000.", ""},
+      {"braille blank", "192.168.1.1\u2800.", ""},
+      {"hangul filler", "192.168.1.1\u3164.", ""},
+      {"zero-width space", "192.168.1.1\u200b.", ""},
+      {"zero-width joiner and non-joiner", "192.\u200d168.1.1\u200c.", ""},
+      {"word joiner", "192.168\u2060.1.1.", ""},
+      {"invisible times", "192.168.1.1\u2062.", ""},
+      {"byte order mark", "\ufeff192.168.1.1.", ""},
+      {"soft hyphen", "192.168.1.1\u00ad.", ""},
+      {"combining grapheme joiner", "192.168.1.1\u034f.", ""},
+      {"mongolian vowel separator", "192.168.1.1\u180e.", ""},
+      {"variation selector", "192.168.1.1\ufe0f.", ""},
+      {"tag characters", "192.168.1.1\U000E0072\U000E007F.", ""},
+      {"line separator", "192.168.1.1\u2028.", ""},
+      {"hidden before a suffix", "192.168.1.1\u200b.lan.", ""},
+      {"blank before a suffix", "192.168.1.1 .local.", ""},
+      {"fullwidth digits and dots", "\uff11\uff19\uff12\uff0e\uff11\uff16\uff18\uff0e\uff11\uff0e\uff11.", ""},
+      {"fullwidth digits, ASCII dots", "\uff11\uff19\uff12.\uff11\uff16\uff18.\uff11.\uff11.", ""},
+      {"ideographic full stops", "192\u3002168\u3002" "1\u3002" "1.", ""},
+      {"halfwidth ideographic full stops", "192\uff61168\uff61" "1\uff61" "1.", ""},
+      {"one dot leaders", "192\u2024" "168\u2024" "1\u2024" "1.", ""},
+      {"a lookalike root dot", "192.168.1.1\u3002.", ""},
+      {"monospace mathematical digits", "\U0001D7F7\U0001D7FF\U0001D7F8.168.1.1.", ""},
+      {"leading zeros", "192.168.001.001.", ""},
+      {"a combining dot below", "192.168.1.1\u0323.", ""},
+      {"all of it", "\u00a0\uff11\u200b92\uff0e168.\u00ad001\u3002\ufeff1 .", ""},
+      {"plain address", "10.0.0.9.", ""},
+      {"only invisible", "\u200b\u2060.", ""},
+      {"a real name", "router.lan.", "router"},
+      {"digits in a name", "printer-192.", "printer-192"},
+      {"an address inside a longer name", "192.168.1.1-nas.", "192.168.1.1-nas"},
+      {"an address with a port", "192.168.1.1:80.", "192.168.1.1:80"},
+      {"three parts", "192.168.1.", "192.168.1"},
+      {"no address at all", "10.0.0.256.", "10.0.0.256"},
+      {"blanks inside a name stay", "living\u00a0room tv.", "living\u00a0room tv"},
+      {"fullwidth digits in a name", "\uff11\u53f7\u6a5f.", "\uff11\u53f7\u6a5f"},
+      {"combining marks stay in a name", "cafe\u0301.lan.", "cafe\u0301"},
+      {"invisible dropped from a name", "nas\u200b.lan.", "nas"},
+      {"blanks at the ends trimmed", "\u3000tv .home.", "tv"},
+  };
+  std::map<std::string, std::string> ptrs;  // question name → answer
+  std::vector<Device> list;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string ip = "10.0.1." + std::to_string(i + 1);
+    ptrs[ptrQuestionName(ip)] = cases[i].ptr;
+    list.push_back(entry(ip, "00:1a:2b:3c:4d:5e"));
+    list.back().Vendor = "Acme";
+  }
+  FakeDNSServer server(answering([ptrs](const std::string& qname, const std::string& q) {
+    return ptrTo(q, ptrs.at(qname));
+  }));
+  annotateHostnames(Context::background(), list,
+                    [](const Context&, const std::string&) { return std::vector<std::string>{}; },
+                    {server.peer()});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string shown = cases[i].shown;
+    EXPECT_EQ(list[i].DisplayName(), shown.empty() ? "Acme 4d:5e" : shown);
+    if (shown.empty()) {
+      EXPECT_EQ(list[i].Hostname, "");
+    }
+  }
+  EXPECT_EQ(server.questions().size(), std::size(cases));
 }
 
 // ---- the whole scan ----

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/dns_wire.h"
+#include "core/text.h"
 #include "core/win_text.h"
 #include "lanscan/helpers.h"
 #include "lanscan/reverse_dns.h"
@@ -72,7 +73,7 @@ TEST(WindowsScan, OwnAddressesLeaveOutLoopback) {
 TEST(WindowsScan, DNSServersAreIPv4OnPort53) {
   // Wine reports the host's servers, real Windows the adapters'; either way each is a dotted quad.
   for (const core::Peer& s : systemDNSServers()) {
-    EXPECT_TRUE(core::isStrictIPv4(s.ip)) << s.ip;
+    EXPECT_TRUE(core::parseIPv4(s.ip)) << s.ip;
     EXPECT_EQ(s.port, kDNSPort);
   }
 }

@@ -51,12 +51,6 @@ TEST(PowershellEscape, DoublesEverySingleQuoteCharacter) {
   EXPECT_EQ(powershellEscape("\u201c\u201d"), "\u201c\u201d");  // double quotes stay
 }
 
-TEST(IsIPv4Octets, DigitsAndExactlyThreeDots) {
-  for (const char* s : {"1.2.3.4", "...", "999.1.1.1", "1..2."}) EXPECT_TRUE(isIPv4Octets(s)) << s;
-  for (const char* s : {"", "1.2.3", "1.2.3.4.5", "1.2.3.a", " 1.2.3.4", "fe80::1"})
-    EXPECT_FALSE(isIPv4Octets(s)) << s;
-}
-
 TEST(ResolversViaCommands, ApostropheAndCRLFAdapterName) {
   ScriptedRunner r;
   r.answers = {ok("Bob's Wi-Fi\r\n"), ok("\r\n"), ok("DNS servers: 10.0.0.1\r\n")};
@@ -215,9 +209,11 @@ TEST(ParseNetshServers, LabelledAndBareLines) {
       ":10.1.1.1\r\n"
       "Odd: ...\r\n"
       "  999.300.1.1  \r\n"
+      "Leading zeros: 010.000.000.001\r\n"
+      "  010.0.0.1\r\n"
       "Time 12:30:45.1.2\r\n";
-  EXPECT_EQ(parseNetshServers(out),
-            (Strings{"192.168.1.1", "8.8.4.4", "192.168.1.1", "...", "999.300.1.1"}));
+  // Only addresses as core::parseIPv4 reads them: the rest could never be dialled.
+  EXPECT_EQ(parseNetshServers(out), (Strings{"192.168.1.1", "8.8.4.4", "192.168.1.1"}));
   EXPECT_EQ(parseNetshServers(""), Strings{});
 }
 

@@ -61,6 +61,12 @@ TEST(RouteParser, FindsTheDefaultGateway) {
       {"no active default route: the four-field persistent line is skipped", "", ""},
       {"bad address", crlf({"          0.0.0.0          0.0.0.0      192.168.1.256  192.168.1.23  35"}),
        ""},
+      // Never printed by route; ping would read "010" as 8, and the probe dials only plain form.
+      {"leading zeros, then a sign, then a plain address",
+       crlf({"          0.0.0.0          0.0.0.0      010.0.0.1   10.0.0.23     35",
+             "          0.0.0.0          0.0.0.0      +10.0.0.1   10.0.0.23     35",
+             "          0.0.0.0          0.0.0.0      10.0.0.1    10.0.0.23     45"}),
+       "10.0.0.1"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(parseRouteOutputWindows(kRouteHeader + c.active + kRouteFooter), c.want) << c.name;
@@ -454,20 +460,6 @@ TEST(ProcNetRoute, LowestMetricDefaultRouteThatIsUp) {
       {"malformed rows", "eth0\tzz\t0101A8C0\t0003\t0\t0\t0\t00000000\n", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(parseProcNetRoute(header + c.rows), c.want) << c.name;
-}
-
-TEST(IsIPv4, DottedQuadRule) {
-  struct Case {
-    const char* in;
-    bool want;
-  };
-  const Case cases[] = {
-      {"192.168.1.1", true}, {"0.0.0.0", true},   {"010.1.1.1", true}, {"+1.2.3.4", true},
-      {"1.2.3.256", false},  {"1.2.3", false},    {"1.2.3.4.5", false}, {"1..3.4", false},
-      {"-1.2.3.4", false},   {"On-link", false},  {"", false},         {"1.2.3.4 ", false},
-      {"a.b.c.d", false},    {"::1", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isIPv4(c.in), c.want) << c.in;
 }
 
 TEST(Median, IntegerMedianOfACopy) {
