@@ -122,7 +122,6 @@ TEST_F(DNSWire, AnsweredQueryIsTimed) {
   ASSERT_EQ(holds.size(), 1u);
   using Millis = std::chrono::duration<double, std::milli>;
   EXPECT_GE(ms, Millis(holds[0]).count());
-  EXPECT_GT(ms, 15.0);
 }
 
 TEST_F(DNSWire, ReplyOutcomes) {

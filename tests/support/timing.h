@@ -1,0 +1,19 @@
+// Bounds on elapsed time, for the few tests whose behaviour is a budget ("gives up at its
+// deadline rather than hanging"). Every other test asserts what happened and in what order.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+
+namespace pelloran::testing {
+
+// The longest a test lets a wait bounded by `budget` run before calling it a hang. A loaded
+// two-core machine under sanitizers stretches a wait severalfold and can stall a thread for
+// seconds, so the bound is several times the budget and never less than three seconds over it.
+// It is meant against a fault that waits far longer: a kernel or resolver time-out, or forever.
+constexpr std::chrono::steady_clock::duration hangBound(std::chrono::steady_clock::duration budget) {
+  return std::max<std::chrono::steady_clock::duration>(4 * budget,
+                                                        budget + std::chrono::seconds(3));
+}
+
+}  // namespace pelloran::testing
