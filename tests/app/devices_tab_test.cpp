@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +63,7 @@ class FakeScan {
     return [this](const core::Context& ctx) {
       std::unique_lock<std::mutex> lock(mu_);
       ++calls_;
-      const auto d = ctx.deadline();
-      timeLeft_ = d ? *d - core::Clock::now() : core::Clock::duration::max();
+      deadline_ = ctx.deadline();
       thread_ = std::this_thread::get_id();
       cv_.notify_all();
       cv_.wait(lock, [&] { return released_ || !results_.empty(); });
@@ -92,9 +92,9 @@ class FakeScan {
     std::lock_guard<std::mutex> lock(mu_);
     return calls_;
   }
-  core::Clock::duration timeLeft() {
+  std::optional<core::Clock::time_point> deadline() {
     std::lock_guard<std::mutex> lock(mu_);
-    return timeLeft_;
+    return deadline_;
   }
   std::thread::id thread() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -107,7 +107,7 @@ class FakeScan {
   std::deque<std::vector<Device>> results_;
   bool released_ = false;
   int calls_ = 0;
-  core::Clock::duration timeLeft_{};
+  std::optional<core::Clock::time_point> deadline_;
   std::thread::id thread_;
 };
 
@@ -175,12 +175,17 @@ class DevicesTab : public ::testing::Test {
 // ---- the tab as built ------------------------------------------------------------------------
 
 TEST_F(DevicesTab, BuildingTheTabStartsTheFirstScan) {
+  const auto before = core::Clock::now();
   Harness h;
   h.scan.waitForCalls(1);
+  const auto after = core::Clock::now();
   EXPECT_EQ(h.workers.started(), 1u);
   EXPECT_NE(h.scan.thread(), std::this_thread::get_id());
-  EXPECT_GT(h.scan.timeLeft(), 3s);
-  EXPECT_LE(h.scan.timeLeft(), 4s);
+  // The scan is given its time-out from the moment it starts, which lies between these readings.
+  const auto deadline = h.scan.deadline();
+  ASSERT_TRUE(deadline);
+  EXPECT_GE(*deadline, before + app::kScanTimeout);
+  EXPECT_LE(*deadline, after + app::kScanTimeout);
 
   EXPECT_EQ(h.view.status->text(), kScanning);
   h.expectStatusStyle();

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "support/timing.h"
+
 #ifndef _WIN32
 extern char** environ;
 #endif
@@ -72,10 +74,11 @@ TEST(RunCommand, MissingProgramFailsToStart) {
 }
 
 TEST(RunCommand, DeadlineKillsAndReturnsWhatWasPrinted) {
-  auto [ctx, cancel] = withTimeout(Context::background(), 300ms);
+  // Long enough for a loaded machine to start the shell and let it print; far short of its 30 s.
+  auto [ctx, cancel] = withTimeout(Context::background(), 1s);
   const auto start = Clock::now();
   const auto r = runCommand(ctx, "sh", {"-c", "echo first; sleep 30; echo never"});
-  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_LT(Clock::now() - start, pelloran::testing::hangBound(1s));
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->message, kDeadlineExceeded);
   EXPECT_EQ(r.output, "first\n");

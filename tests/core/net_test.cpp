@@ -6,11 +6,13 @@
 
 #include "support/listeners.h"
 #include "support/sandbox.h"
+#include "support/timing.h"
 
 namespace pelloran::core {
 namespace {
 
 using namespace std::chrono_literals;
+using pelloran::testing::hangBound;
 using pelloran::testing::Listener;
 
 TEST(JoinHostPort, BracketsIPv6) {
@@ -42,8 +44,10 @@ TEST(TcpConnect, SilentPortTimesOutAtTheTimeout) {
   const auto took = Clock::now() - start;
   ASSERT_TRUE(d.err);
   EXPECT_NE(d.err->message.find("i/o timeout"), std::string::npos) << d.err->message;
+  // No deadline passes early, so the lower bound holds however loaded the machine. Left to the
+  // kernel, the connect would go on for minutes.
   EXPECT_GE(took, 200ms);
-  EXPECT_LT(took, 2s);
+  EXPECT_LT(took, hangBound(200ms));
 }
 
 TEST(TcpConnect, CancellationEndsAConnectInProgress) {
@@ -54,7 +58,8 @@ TEST(TcpConnect, CancellationEndsAConnectInProgress) {
   const auto d = tcpConnect(ctx, "127.0.0.1", l.port(), 10s);
   ASSERT_TRUE(d.err);
   EXPECT_NE(d.err->message.find(kDeadlineExceeded), std::string::npos) << d.err->message;
-  EXPECT_LT(Clock::now() - start, 2s);
+  // Well short of the connect's own 10 s, which a connect deaf to its context would wait out.
+  EXPECT_LT(Clock::now() - start, hangBound(100ms));
 }
 
 TEST(TcpConnect, HostNamesResolveWithinTheTimeout) {

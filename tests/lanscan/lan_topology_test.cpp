@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "lanscan/lanscan.h"
+#include "lanscan/scan.h"
 #include "support/sandbox.h"
+#include "support/timing.h"
 
 namespace pelloran::lanscan {
 namespace {
@@ -54,7 +56,8 @@ const std::map<std::string, std::pair<std::string, std::string>> kExpected = {
 
 TEST(LanTopology, ThreeDevicesSortedAndNamedWithinTheBudget) {
   REQUIRE_LAN(lan);
-  auto [ctx, cancel] = core::withTimeout(Context::background(), 4s);
+  // The caller's deadline lies far beyond the scan's own budget for names.
+  auto [ctx, cancel] = core::withTimeout(Context::background(), 30s);
   const auto start = Clock::now();
   const std::vector<Device> list = Scan(ctx);
   const auto took = Clock::now() - start;
@@ -72,9 +75,11 @@ TEST(LanTopology, ThreeDevicesSortedAndNamedWithinTheBudget) {
   }
   EXPECT_EQ(list[1].DisplayName(), "nas");
   EXPECT_EQ(list[2].DisplayName(), "Google, Inc. 00:64");
-  // Two look-ups wait on a resolver that never answers: the scan gives up after one second.
-  EXPECT_GE(took, 950ms);
-  EXPECT_LT(took, 2s);
+  // Two look-ups wait on a resolver that never answers: the scan waits out its budget for names
+  // (no deadline passes early) and then gives up, rather than waiting for the system resolver's
+  // own time-out (5 s, twice) or the caller's deadline.
+  EXPECT_GE(took, kHostnameBudget);
+  EXPECT_LT(took, pelloran::testing::hangBound(kHostnameBudget));
 }
 
 TEST(LanTopology, OwnAddressInTheTableIsSelf) {

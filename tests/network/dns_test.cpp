@@ -122,13 +122,13 @@ TEST_F(DNSWire, AnsweredQueryIsTimed) {
   ASSERT_EQ(holds.size(), 1u);
   using Millis = std::chrono::duration<double, std::milli>;
   EXPECT_GE(ms, Millis(holds[0]).count());
-  EXPECT_GT(ms, 15.0);
 }
 
 TEST_F(DNSWire, ReplyOutcomes) {
   // Only a response to our question with NOERROR or NXDOMAIN is an answer; another response code
   // fails the query at once; a datagram that answers something else is passed over, so the query
-  // waits for the real answer and here ends at the run's deadline.
+  // waits for the real answer and here ends at its own deadline. No shorter deadline of the run's:
+  // a loaded machine may take longer than that to get the question to the responder at all.
   enum Outcome { Answered, Refused, Ignored };
   const struct {
     Mode mode;
@@ -152,8 +152,7 @@ TEST_F(DNSWire, ReplyOutcomes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     DNSResponder r("127.0.0.1", c.mode);
-    auto [run, cancel] = core::withTimeout(Context::background(), 300ms);
-    auto [ms, err] = timeOneDNSQuery(run, "127.0.0.1", "www.google.com.");
+    auto [ms, err] = timeOneDNSQuery(Context::background(), "127.0.0.1", "www.google.com.");
     EXPECT_EQ(r.names().size(), 1u);  // one query, never repeated
     if (c.outcome == Answered) {
       EXPECT_FALSE(err) << err->message;

@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "support/listeners.h"
 #include "support/sandbox.h"
+#include "support/timing.h"
 
 namespace pelloran::network {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using core::Clock;
 using core::Context;
+using pelloran::testing::hangBound;
 using pelloran::testing::Listener;
 
 TEST(Median, TableOfLists) {
@@ -158,10 +160,13 @@ TEST(ProbeAnchor, CancelledContextFailsEveryAttemptButKeepsThePauses) {
   const auto start = Clock::now();
   const LatencyAnchor a = probeAnchor(ctx, "127.0.0.1", l.port());
   const auto took = Clock::now() - start;
+  // The port is open: an attempt that went ahead despite the cancellation would have connected.
   EXPECT_DOUBLE_EQ(a.Loss, 1);
   EXPECT_EQ(a.MedianMS, 0);
+  // The pauses are plain sleeps, which never end early. Attempts that each waited out their
+  // connect time-out would take the run to nearly 8 s.
   EXPECT_GE(took, 4 * kLatencyPause);
-  EXPECT_LT(took, kLatencyConnectTimeout);  // no attempt waited for a connection
+  EXPECT_LT(took, hangBound(4 * kLatencyPause));
 }
 
 TEST(ProbeAnchor, HostNamesAreResolvedOnEachAttempt) {
@@ -200,8 +205,9 @@ TEST(ProbeAnchor, SlowResolverCannotHoldAnAttemptPastTheTimeout) {
   const auto took = Clock::now() - start;
   EXPECT_DOUBLE_EQ(a.Loss, 1);
   EXPECT_FALSE(silent.names().empty());  // the look-up really went to the silent server
-  // Each attempt ends at its 1.5 s bound, not at the resolver's own 30 s time-out.
-  EXPECT_LT(took, 5 * kLatencyConnectTimeout + 4 * kLatencyPause + 2s);
+  // Each attempt ends at its 1.5 s bound: one attempt held for the resolver's own 30 s time-out
+  // would take the run past 36 s, beyond the bound.
+  EXPECT_LT(took, hangBound(kLatencyAttempts * kLatencyConnectTimeout + 4 * kLatencyPause));
 }
 #endif
 

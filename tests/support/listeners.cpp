@@ -1,5 +1,7 @@
 #include "support/listeners.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -69,6 +71,21 @@ Listener Listener::silent(const std::string& ip, int port) {
   ::connect(static_cast<int>(l.filler_), reinterpret_cast<sockaddr*>(&a), sizeof a);
   return l;
 }
+
+#ifdef _WIN32
+std::optional<long long> Listener::droppedConnects() { return std::nullopt; }
+#else
+// The kernel counts a SYN turned away by a full accept queue as TcpExt ListenDrops, per namespace.
+std::optional<long long> Listener::droppedConnects() {
+  std::ifstream in("/proc/net/netstat");
+  for (std::string names, values; std::getline(in, names) && std::getline(in, values);) {
+    std::istringstream n(names), v(values);
+    for (std::string name, value; n >> name && v >> value;)
+      if (name == "ListenDrops" && names.rfind("TcpExt:", 0) == 0) return std::stoll(value);
+  }
+  return std::nullopt;
+}
+#endif
 
 int Listener::unusedPort() {
   int port = 0;

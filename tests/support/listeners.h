@@ -1,6 +1,7 @@
 // TCP listeners for tests that probe real sockets inside a sealed namespace.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pelloran::testing {
@@ -13,6 +14,10 @@ class Listener {
   static Listener silent(const std::string& ip, int port = 0);
   // A port on 127.0.0.1 that nothing listens on (connects are refused).
   static int unusedPort();
+  // Connect attempts the silent listeners of this network namespace have dropped so far: one per
+  // connect, and one per resend of it (the first a second after the connect). Linux only: nullopt
+  // elsewhere.
+  static std::optional<long long> droppedConnects();
 
   Listener(Listener&& o) noexcept;
   Listener& operator=(Listener&&) = delete;

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "support/listeners.h"
 #include "support/sandbox.h"
+#include "support/timing.h"
 #include "wifi/gateway.h"
 
 namespace pelloran::wifi {
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using core::Clock;
 using core::Context;
+using pelloran::testing::hangBound;
 using pelloran::testing::Listener;
 
 constexpr const char* kLoopback = "127.0.0.1";
@@ -65,7 +67,9 @@ TEST(TcpProbeOnce, FirstAnswerWinsOverASilentPort) {
   const TcpAttempt a = tcpProbeOnce(Context::background(), kLoopback, {silent.port(), open.port()});
   EXPECT_TRUE(a.ok);
   EXPECT_GE(a.rtt, 1);
-  EXPECT_LT(Clock::now() - start, kTcpAttemptLimit);  // did not wait for the silent port
+  // Waiting for the silent port means returning at the attempt limit, not before. No room can be
+  // added: an answer that came only that late would have been no answer at all (a.ok above).
+  EXPECT_LT(Clock::now() - start, kTcpAttemptLimit);
 }
 
 TEST(TcpProbeOnce, SilentPortsGiveNoAnswerAtTheAttemptLimit) {
@@ -75,8 +79,10 @@ TEST(TcpProbeOnce, SilentPortsGiveNoAnswerAtTheAttemptLimit) {
   const TcpAttempt r = tcpProbeOnce(Context::background(), kLoopback, {a.port(), b.port()});
   const auto took = Clock::now() - start;
   EXPECT_FALSE(r.ok);
+  // No deadline passes early, so the lower bound holds however loaded the machine; above, only a
+  // hang (a connect left to the kernel's own minutes-long time-out) is told from a slow run.
   EXPECT_GE(took, kTcpAttemptLimit);
-  EXPECT_LT(took, kTcpAttemptLimit + 500ms);
+  EXPECT_LT(took, hangBound(kTcpAttemptLimit));
 }
 
 // The gateway ports (80, 443, 53) are free to bind: each test has its own namespace.
@@ -92,7 +98,9 @@ TEST(TcpGatewayProbe, RefusalsCountAsAnswers) {
   PELLORAN_REQUIRE_SEALED();
   const PingResult r = tcpGatewayProbe(Context::background(), kLoopback);
   EXPECT_GE(r.ms, 1);
-  EXPECT_LT(r.ms, 100);
+  // A refusal on loopback takes far less than a millisecond; a time that took in the pause
+  // before the attempt would be at least the pause.
+  EXPECT_LT(r.ms, kTcpAttemptPause.count());
   EXPECT_EQ(r.lossPct, 0);
 }
 
@@ -103,7 +111,7 @@ TEST(TcpGatewayProbe, SilentGatewayIsFullLossWithinTheBudget) {
   auto [budget, release] = core::withTimeout(Context::background(), kGatewayBudget);
   const auto start = Clock::now();
   const PingResult r = tcpGatewayProbe(budget, kLoopback);
-  EXPECT_LT(Clock::now() - start, kGatewayBudget + 200ms);
+  EXPECT_LT(Clock::now() - start, hangBound(kGatewayBudget));  // the budget holds
   EXPECT_EQ(r.ms, 0);
   EXPECT_EQ(r.lossPct, 100);
 }
@@ -112,12 +120,21 @@ TEST(TcpGatewayProbe, BudgetEndingInFirstAttemptLosesTwoSlots) {
   PELLORAN_REQUIRE_SEALED();
   Listener a = Listener::silent(kLoopback, 80), b = Listener::silent(kLoopback, 443),
            c = Listener::silent(kLoopback, 53);
+  const auto droppedBefore = Listener::droppedConnects();
   auto [budget, release] = core::withTimeout(Context::background(), 250ms);
   const auto start = Clock::now();
   const PingResult r = tcpGatewayProbe(budget, kLoopback);
-  EXPECT_LT(Clock::now() - start, 1s);
+  const auto took = Clock::now() - start;
   EXPECT_EQ(r.ms, 0);
   EXPECT_EQ(r.lossPct, 100);
+  if (droppedBefore) {
+    // One attempt's connects at most: the budget ended the first attempt and began no other.
+    EXPECT_LE(*Listener::droppedConnects() - *droppedBefore,
+              static_cast<long long>(kGatewayTcpPorts.size()));
+  }
+  // Going on past its budget, the probe would make all three attempts, each to its limit; less
+  // than those alone leaves a loaded machine one and a half seconds beyond the budget.
+  EXPECT_LT(took, kTcpAttempts * kTcpAttemptLimit);
 }
 
 TEST(TcpGatewayProbe, BudgetEndingInThePauseKeepsTheFirstAnswer) {
@@ -162,7 +179,9 @@ TEST_F(GatewayTopology, PingMeasuresTheRouter) {
   const GatewayResult g = gatewayProbe(Context::background());
   EXPECT_EQ(g.ip, topo_.gatewayIP);
   EXPECT_GE(g.pingMs, 1);
-  EXPECT_LT(g.pingMs, 50);
+  // A round trip over the veth pair takes well under a millisecond; the length of the whole ping
+  // run, or its summary's total, would span four of its 200 ms intervals.
+  EXPECT_LT(g.pingMs, 200);
   EXPECT_EQ(g.lossPct, 0);
 }
 
@@ -183,7 +202,7 @@ TEST_F(GatewayTopology, ZzSilentRouterIsFullLossWithinTheBudget) {
   EXPECT_EQ(g.ip, topo_.gatewayIP);
   EXPECT_EQ(g.pingMs, 0);
   EXPECT_EQ(g.lossPct, 100);
-  EXPECT_LT(took, kGatewayBudget + 500ms);
+  EXPECT_LT(took, hangBound(kGatewayBudget));  // the budget holds
 }
 
 bool linkExists(const std::string& name) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 
+#include "support/sandbox.h"
+#include "support/timing.h"
 #include "wifi/wlan_nl80211.h"
 
 namespace pelloran::wifi {
@@ -522,6 +524,7 @@ bool hasWirelessHardware() {
 }
 
 TEST(LinuxCapture, WithoutARadioItIsNotConnectedAndSilent) {
+  PELLORAN_REQUIRE_SEALED();  // the capture probes the gateway
   if (hasWirelessHardware()) GTEST_SKIP() << "this machine has a wireless device";
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -538,9 +541,13 @@ TEST(LinuxCapture, WithoutARadioItIsNotConnectedAndSilent) {
   EXPECT_EQ(s.Channel, 0);
   EXPECT_EQ(s.Band, "");
   EXPECT_EQ(s.APsOnChannel, 0);
+  EXPECT_EQ(s.GatewayIP, "");  // no route out of the sealed namespace: nothing to probe
+  EXPECT_EQ(s.GatewayPingMs, 0);
+  EXPECT_EQ(s.GatewayLossPct, 0);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
-  EXPECT_LT(took, kGatewayBudget + std::chrono::seconds(1));  // the probe's deadline holds
+  // Nothing in a capture waits longer than the gateway probe's budget.
+  EXPECT_LT(took, pelloran::testing::hangBound(kGatewayBudget));
 }
 
 }  // namespace
