@@ -118,31 +118,10 @@ void BM_NothingListening(benchmark::State& state) {
 }
 BENCHMARK(BM_NothingListening)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A reply near 4 KB: the question's name is an alias for a 250-byte name, which hundreds of
-// records own (each by a pointer) and which is an alias for itself.
-std::string costlyReply(const std::string& query) {
-  std::string r = t::responseTo(query, {});
-  std::string longName;
-  while (longName.size() < 240) longName += "abcdefghijklmnopqrstuvwxyz012.";
-  const size_t at = r.size() + 12;  // where the first record's data starts
-  const auto cname = [&](const std::string& owner, const std::string& data) {
-    r += owner + t::u16(core::kDNSTypeCNAME) + t::u16(core::kDNSClassIN) + t::bytes({0, 0, 0, 60}) +
-         t::u16(static_cast<std::uint16_t>(data.size())) + data;
-  };
-  cname(t::pointerTo(12), t::wireName(longName));
-  std::uint16_t count = 1;
-  while (r.size() + 14 <= 4096) {
-    cname(t::pointerTo(at), t::pointerTo(at));
-    ++count;
-  }
-  r.replace(6, 2, t::u16(count));
-  return r;
-}
-
 void BM_ReadReply(benchmark::State& state, bool costly) {
   const std::string q = core::buildDNSQuery(0x1234, "7.0.0.10.in-addr.arpa.", core::kDNSTypePTR);
   const std::string reply =
-      costly ? costlyReply(q) : t::responseTo(q, {{"@", core::kDNSTypePTR, "nas.lan."}});
+      costly ? t::selfAliasReply(q) : t::responseTo(q, {{"@", core::kDNSTypePTR, "nas.lan."}});
   for (auto _ : state) benchmark::DoNotOptimize(lanscan::readPTRReply(q, reply));
   state.counters["reply_bytes"] = static_cast<double>(reply.size());
 }

@@ -4,7 +4,8 @@
 # whose 10.81.0.1 is the scan's only nameserver.
 #   dnsmasq: dnsmasq with its default limits (150 concurrent forwarded queries), forwarding to
 #            ptr_stub.py on the router's loopback, which names every address after 30 ms.
-#   nothing: nothing listens on port 53 there (a stopped local resolver).
+#   nothing: the scan's nameserver is 127.0.0.53, where nothing listens (a stopped local
+#            resolver); the router then receives nothing.
 # Prints per run the scan's length, the names found and the datagrams the router received
 # (the system's own look-ups included) and dropped for want of buffer room.
 #
@@ -66,7 +67,11 @@ done > "$work/neigh"
 ip -n "$ns" -batch "$work/neigh"
 mkdir -p "/etc/netns/$ns"
 printf '127.0.0.1 localhost\n' > "/etc/netns/$ns/hosts"
-printf 'nameserver 10.81.0.1\n' > "/etc/netns/$ns/resolv.conf"
+if [ "$mode" = dnsmasq ]; then
+  printf 'nameserver 10.81.0.1\n' > "/etc/netns/$ns/resolv.conf"
+else
+  printf 'nameserver 127.0.0.53\n' > "/etc/netns/$ns/resolv.conf"
+fi
 
 if [ "$mode" = dnsmasq ]; then
   ip netns exec "$router" python3 "$here/ptr_stub.py" 127.0.0.1:5353 delay=30 '*=.lan.' &
