@@ -24,6 +24,8 @@ using Millis = std::chrono::milliseconds;
 constexpr Millis kResendWithoutDeadline{500};
 constexpr std::uint32_t kNoQuestion = ~std::uint32_t{0};
 constexpr std::size_t kIDs = 65536;
+// Datagrams read between looks at the context, so even costly ones cannot hold the batch long.
+constexpr std::size_t kPTRReadsPerClockLook = 16;
 
 std::uint8_t bit(std::size_t server) { return static_cast<std::uint8_t>(1u << server); }
 
@@ -41,7 +43,6 @@ struct Question {
 };
 
 struct Server {
-  core::Peer peer;
   core::Socket socket;
   std::deque<std::size_t> queue;  // questions to send, in order
   std::size_t holding = 0;        // questions awaiting its answer within the window
@@ -65,7 +66,7 @@ class Batch {
         idOwner_(kIDs, kNoQuestion), ids_(kIDs) {
     for (const core::Peer& p : peers) {
       core::Dialed d = core::udpConnect(p.ip, p.port, kPTRReceiveBufferBytes);
-      servers_.push_back({p, std::move(d.socket), {}, 0, d.err.has_value()});
+      servers_.push_back({std::move(d.socket), {}, 0, d.err.has_value()});
     }
     std::iota(ids_.begin(), ids_.end(), std::uint16_t{0});
     std::random_device device;
@@ -87,10 +88,10 @@ class Batch {
     }
     for (std::size_t s = 0; s < servers_.size(); ++s)
       if (servers_[s].down) serverDown(s);
-    start_ = Clock::now();
+    const Clock::time_point start = Clock::now();
     end_ = ctx_.deadline().value_or(Clock::time_point::max());
-    const Clock::duration span = ctx_.deadline() ? (end_ - start_) / 2 : kResendWithoutDeadline;
-    const Clock::time_point resendAt = start_ + span;
+    const Clock::duration span = ctx_.deadline() ? (end_ - start) / 2 : kResendWithoutDeadline;
+    const Clock::time_point resendAt = start + span;
     paceBy_ = resendAt;
     bool resent = false;
     while (open_ > 0 && !ctx_.done()) {
@@ -102,10 +103,9 @@ class Batch {
       }
       releaseHeld(now);
       startRetries(now);
-      bool blocked = false;
-      const bool sendable = sendAll(blocked);
+      const bool blocked = sendAll();
       const bool unread = readAll();
-      if (open_ == 0 || unread || (sendable && !blocked)) continue;
+      if (open_ == 0 || unread || (!blocked && canSend())) continue;
       const Clock::time_point wake = std::min({nextWake(), resent ? end_ : resendAt});
       const auto live = liveSockets();
       if (live.empty() || core::waitIO(ctx_, live, blocked, wake).err) return;
@@ -237,10 +237,17 @@ class Batch {
     return std::clamp<Clock::duration>(share, Millis{1}, kPTRSlotHold);
   }
 
-  // Sends what the servers' windows have room for, a burst at most from each; whether any
-  // server has more to send and room for it. `blocked`: a socket could take no more.
-  bool sendAll(bool& blocked) {
-    bool more = false;
+  // Whether a server has questions to send and room for them.
+  bool canSend() const {
+    return std::any_of(servers_.begin(), servers_.end(), [](const Server& srv) {
+      return !srv.down && !srv.queue.empty() && srv.holding < kPTRWindow;
+    });
+  }
+
+  // Sends what the servers' windows have room for, a burst at most to each; true when a socket
+  // could take no more.
+  bool sendAll() {
+    bool blocked = false;
     const Clock::time_point now = Clock::now();
     for (std::size_t s = 0; s < servers_.size(); ++s) {
       Server& srv = servers_[s];
@@ -273,9 +280,8 @@ class Batch {
           fail(i, s);
         }
       }
-      more = more || (!srv.down && !srv.queue.empty() && srv.holding < kPTRWindow);
     }
-    return more;
+    return blocked;
   }
 
   // Reads a burst of the datagrams waiting from each server; whether any has more to read.
@@ -284,7 +290,7 @@ class Batch {
     bool more = false;
     for (std::size_t s = 0; s < servers_.size() && open_ > 0; ++s) {
       for (std::size_t n = 0; !servers_[s].down; ++n) {
-        if (n == kPTRReadBurst) {
+        if (n == kPTRReadBurst || (n % kPTRReadsPerClockLook == 0 && ctx_.done())) {
           more = true;
           break;
         }
@@ -343,7 +349,7 @@ class Batch {
   std::mt19937 random_;
   DueQueue held_;     // when questions give up their place in a window
   DueQueue retries_;  // when failed questions are asked again
-  Clock::time_point start_, end_, paceBy_;
+  Clock::time_point end_, paceBy_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reverse (PTR) questions for a whole neighbour list at once, over one UDP socket, to the DNS
-// servers the system uses. Unlike the system resolver's look-up, a question that is never
+// Reverse (PTR) questions for a whole neighbour list, over one connected UDP socket per DNS
+// server the system uses. Unlike the system resolver's look-up, a question that is never
 // answered holds no thread: the list's length costs datagrams, not threads.
 #pragma once
 

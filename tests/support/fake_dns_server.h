@@ -26,6 +26,9 @@ class FakeDNSServer {
     std::string bytes;
     From from = From::Server;
     core::Clock::duration delay{};
+    // When set: sent again and again, as fast as the socket takes it, while this says so (a
+    // flood; the server does nothing else meanwhile).
+    std::function<bool()> repeatWhile = nullptr;
   };
   using Handler = std::function<std::vector<Reply>(const std::string& query)>;
 
@@ -110,7 +113,9 @@ class FakeDNSServer {
   }
 
   void send(const core::Peer& to, const Reply& r) {
-    core::sendTo(sockets_[static_cast<int>(r.from)], to, r.bytes);
+    const core::Socket& s = sockets_[static_cast<int>(r.from)];
+    core::sendTo(s, to, r.bytes);
+    while (r.repeatWhile && r.repeatWhile()) core::sendTo(s, to, r.bytes);
   }
 
   Handler handler_;
