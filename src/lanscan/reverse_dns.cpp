@@ -47,6 +47,10 @@ struct Server {
   std::deque<std::size_t> queue;  // questions to send, in order
   std::size_t holding = 0;        // questions awaiting its answer within the window
   bool down = false;              // nothing listens there, or its socket failed
+  // Sends due by the schedule that has the queue out by the pace time, window or not (so a
+  // silent server, or a loop that wakes late, still gets every question in time).
+  double due = 0;
+  Clock::time_point pacedAt{};  // when `due` was last brought up to date
 };
 
 // A time and what falls due then; the earliest first in a priority queue.
@@ -93,6 +97,7 @@ class Batch {
     const Clock::duration span = ctx_.deadline() ? (end_ - start) / 2 : kResendWithoutDeadline;
     const Clock::time_point resendAt = start + span;
     paceBy_ = resendAt;
+    for (Server& srv : servers_) srv.pacedAt = start;
     bool resent = false;
     while (open_ > 0 && !ctx_.done()) {
       const Clock::time_point now = Clock::now();
@@ -226,31 +231,47 @@ class Batch {
     Clock::time_point t = Clock::time_point::max();
     if (!held_.empty()) t = held_.top().at;
     if (!retries_.empty()) t = std::min(t, retries_.top().at);
+    for (const Server& srv : servers_) t = std::min(t, nextDue(srv));
     return t;
   }
 
-  // How long a question sent now may hold its place: long enough for an answer, short enough
-  // that the server's queue has gone out by paceBy_.
-  Clock::duration holdFor(const Server& srv, Clock::time_point now) const {
-    if (now >= paceBy_) return Millis{1};
-    const Clock::duration share = (paceBy_ - now) * kPTRWindow / std::max<std::size_t>(1, srv.queue.size());
-    return std::clamp<Clock::duration>(share, Millis{1}, kPTRSlotHold);
+  // Brings the server's due sends up to date: its queue spread evenly until paceBy_.
+  void pace(Server& srv, Clock::time_point now) const {
+    if (now >= paceBy_) {
+      srv.due = static_cast<double>(srv.queue.size());
+    } else if (now > srv.pacedAt) {
+      srv.due += static_cast<double>(srv.queue.size()) *
+                 std::chrono::duration<double>(now - srv.pacedAt).count() /
+                 std::chrono::duration<double>(paceBy_ - srv.pacedAt).count();
+    }
+    srv.pacedAt = now;
+  }
+
+  // When the server's next send falls due by the schedule; max() when none waits for it.
+  Clock::time_point nextDue(const Server& srv) const {
+    if (srv.down || srv.queue.empty() || srv.holding < kPTRWindow || srv.due >= 1)
+      return Clock::time_point::max();
+    if (srv.pacedAt >= paceBy_) return srv.pacedAt;
+    const auto perSend = (paceBy_ - srv.pacedAt) / srv.queue.size();
+    return srv.pacedAt +
+           std::chrono::duration_cast<Clock::duration>(perSend * (1 - srv.due)) + Millis{1};
   }
 
   // Whether a server has questions to send and room for them.
   bool canSend() const {
     return std::any_of(servers_.begin(), servers_.end(), [](const Server& srv) {
-      return !srv.down && !srv.queue.empty() && srv.holding < kPTRWindow;
+      return !srv.down && !srv.queue.empty() && (srv.holding < kPTRWindow || srv.due >= 1);
     });
   }
 
-  // Sends what the servers' windows have room for, a burst at most to each; true when a socket
-  // could take no more.
+  // Sends what the servers' windows have room for, or their schedules call for, a burst at most
+  // to each; true when a socket could take no more.
   bool sendAll() {
     bool blocked = false;
     const Clock::time_point now = Clock::now();
     for (std::size_t s = 0; s < servers_.size(); ++s) {
       Server& srv = servers_[s];
+      pace(srv, now);
       for (std::size_t n = 0; !srv.down && !srv.queue.empty(); ++n) {
         const std::size_t i = srv.queue.front();
         Question& q = questions_[i];
@@ -259,7 +280,7 @@ class Batch {
           --q.waiting;
           continue;
         }
-        if (srv.holding >= kPTRWindow || n == kPTRSendBurst) break;
+        if ((srv.holding >= kPTRWindow && srv.due < 1) || n == kPTRSendBurst) break;
         const core::IOStatus st = core::sendDatagram(srv.socket, q.query);
         if (st == core::IOStatus::WouldBlock) {
           blocked = true;
@@ -267,12 +288,13 @@ class Batch {
         }
         srv.queue.pop_front();
         --q.waiting;
+        srv.due = std::max(0.0, srv.due - 1);
         if (st == core::IOStatus::Done) {
           release(i, s);  // a place it still held from an earlier send
           q.sent |= bit(s);
           q.holding |= bit(s);
           ++srv.holding;
-          q.heldUntil[s] = now + holdFor(srv, now);
+          q.heldUntil[s] = now + kPTRSlotHold;
           held_.push({q.heldUntil[s], i, s});
         } else if (st == core::IOStatus::Refused) {
           serverDown(s);

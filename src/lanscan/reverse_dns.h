@@ -21,9 +21,10 @@ inline constexpr std::size_t kMaxDNSServers = 3;
 // Questions open at once, at most: each needs an ID of its own among them. Addresses past this
 // are left to the system's look-up.
 inline constexpr std::size_t kMaxPTRQuestions = 65536;
-// Questions awaiting an answer from one server, at most: a home router forwards only so many at
-// once (dnsmasq: 150) and refuses the rest. The others go out as answers come back, or as the
-// oldest are given up for lost, paced so that every question has gone out by halfway.
+// Questions awaiting an answer from one server: a home router forwards only so many at once
+// (dnsmasq: 150) and refuses the rest. Up to this many go out at once; the others as answers come
+// back, or as the oldest are given up for lost, and at least at the even pace that has every
+// question out by halfway (a silent server holds no question past its time).
 inline constexpr std::size_t kPTRWindow = 100;
 // The longest a question holds its place in a server's window without an answer.
 inline constexpr std::chrono::milliseconds kPTRSlotHold{250};

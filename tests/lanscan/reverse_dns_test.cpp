@@ -416,7 +416,7 @@ TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
   for (size_t i = 0; i < kAddresses; ++i) ips.push_back(addressOf(i));
   // Ended once the six are in. The questions to a silent server are paced so that all have gone
   // out by halfway: the budget, at the scale of a scan's, sets the pace.
-  auto got = lookUp({server.peer()}, ips, prompt.size(), 4s);
+  auto got = lookUp({server.peer()}, ips, prompt.size(), 1s);
   ASSERT_EQ(got.size(), prompt.size());
   for (size_t p : prompt) EXPECT_EQ(got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;
 }
