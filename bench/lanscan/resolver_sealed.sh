@@ -23,6 +23,7 @@ rounds=${3:-3}
 mode=${4:-dnsmasq}
 what=${5:-scan}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/neighbours.sh"
 run="$build/bench/lanscan/lanscan_scan_run"
 [ -x "$run" ] || { echo "missing $run" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root" >&2; exit 77; }
@@ -49,22 +50,13 @@ ip netns add "$ns"
 ip netns add "$router"
 ip -n "$ns" link set lo up
 ip -n "$router" link set lo up
-ip -n "$ns" link add lan0 type veth peer name lan1
-ip -n "$ns" addr add 10.80.0.2/16 dev lan0
-ip -n "$ns" link set lan0 up
-ip -n "$ns" link set lan1 up
 ip -n "$ns" link add up0 type veth peer name rt0 netns "$router"
 ip -n "$ns" addr add 10.81.0.2/24 dev up0
 ip -n "$ns" link set up0 up
 ip -n "$router" addr add 10.81.0.1/24 dev rt0
 ip -n "$router" link set rt0 up
 
-addr() { echo "10.80.$(( ($1 + 16) / 250 )).$(( ($1 + 16) % 250 + 1 ))"; }
-for ((i = 0; i < n; i++)); do
-  printf 'neigh add %s lladdr 02:00:00:00:%02x:%02x dev lan0 nud permanent\n' \
-    "$(addr "$i")" $(( i >> 8 )) $(( i & 255 ))
-done > "$work/neigh"
-ip -n "$ns" -batch "$work/neigh"
+add_neighbours "$ns" "$n" "$work"
 mkdir -p "/etc/netns/$ns"
 printf '127.0.0.1 localhost\n' > "/etc/netns/$ns/hosts"
 if [ "$mode" = dnsmasq ]; then
