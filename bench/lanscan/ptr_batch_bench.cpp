@@ -99,9 +99,13 @@ void BM_Flood(benchmark::State& state, bool fromServer) {
   state.counters["batch_s"] = total / runs;
 }
 BENCHMARK_CAPTURE(BM_Flood, from_server_port, true)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Flood, from_other_port, false)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NothingListening(benchmark::State& state) {
   // A port that was free a moment ago: nothing listens there.

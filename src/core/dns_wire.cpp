@@ -12,9 +12,9 @@ namespace pelloran::core {
 namespace {
 
 constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
-constexpr unsigned char kFlagResponse = 0x80;  // QR, in the first flags byte
-constexpr unsigned char kOpcodeBits = 0x78;    // OPCODE, in the first flags byte: 0 is QUERY
-constexpr unsigned char kFlagTruncated = 0x02; // TC, in the first flags byte
+constexpr unsigned char kFlagResponse = 0x80;   // QR, in the first flags byte
+constexpr unsigned char kOpcodeBits = 0x78;     // OPCODE, in the first flags byte: 0 is QUERY
+constexpr unsigned char kFlagTruncated = 0x02;  // TC, in the first flags byte
 constexpr int kRcodeNoError = 0;
 constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
 constexpr unsigned char kPointerBits = 0xC0;
@@ -160,8 +160,8 @@ std::string readDNSName(std::string_view msg, size_t pos, size_t& next) {
     const auto len = static_cast<unsigned char>(msg[pos]);
     if ((len & kPointerBits) == kPointerBits) {
       if (pos + 1 >= msg.size() || ++pointers > kMaxPointers) return {};
-      const size_t target = static_cast<size_t>(len & ~kPointerBits) << 8 |
-                            static_cast<unsigned char>(msg[pos + 1]);
+      const size_t target =
+          static_cast<size_t>(len & ~kPointerBits) << 8 | static_cast<unsigned char>(msg[pos + 1]);
       if (target >= pos) return {};  // forwards or onto itself
       if (!jumped) next = pos + 2;
       jumped = true;
@@ -240,7 +240,7 @@ std::optional<std::uint32_t> inetAtonExact(std::string_view s) {
     if (p.empty() && base != 16) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : p) {
-      const unsigned d = isDigit(c) ? static_cast<unsigned>(c - '0')
+      const unsigned d = isDigit(c)               ? static_cast<unsigned>(c - '0')
                          : (c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
                          : (c >= 'A' && c <= 'F') ? static_cast<unsigned>(c - 'A' + 10)
                                                   : 99;
@@ -281,7 +281,8 @@ std::vector<std::string> parseResolvConf(std::string_view text) {
     if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') continue;
     line.remove_prefix(kKeyword.size());
     line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-    const std::string_view address = line.substr(0, line.find_first_of(std::string_view(" \t\0", 3)));
+    const std::string_view address =
+        line.substr(0, line.find_first_of(std::string_view(" \t\0", 3)));
     if (address.empty()) continue;
     if (const auto a = inetAtonExact(address)) {
       out.push_back(std::to_string(*a >> 24) + "." + std::to_string(*a >> 16 & 0xff) + "." +

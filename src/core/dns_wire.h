@@ -27,13 +27,13 @@ inline constexpr int kDNSMaxAliasSteps = 8;
 
 // One question with recursion desired; empty pieces between dots add no label. Empty when the
 // name cannot be asked: a label over kDNSMaxLabelBytes, or over kDNSMaxNameBytes on the wire.
-std::string buildDNSQuery(std::uint16_t id, std::string_view name,
-                          std::uint16_t type = kDNSTypeA);
+std::string buildDNSQuery(std::uint16_t id, std::string_view name, std::uint16_t type = kDNSTypeA);
 std::vector<std::string_view> splitLabels(std::string_view name);
 
 // Whether a datagram is a response to `query` (a message from buildDNSQuery): a whole header with
-// the query's ID, QR set and the opcode of a standard query, and the same question (the name compared without regard to case,
-// the type and the class exactly). Anything else is stray and does not end the wait.
+// the query's ID, QR set and the opcode of a standard query, and the same question (the name
+// compared without regard to case, the type and the class exactly). Anything else is stray and does
+// not end the wait.
 bool isDNSResponseTo(std::string_view query, std::string_view reply);
 // A response to our query counts as an answer only with NOERROR or NXDOMAIN; any other response
 // code fails the query.

@@ -27,17 +27,19 @@ constexpr std::size_t kIDs = 65536;
 // Datagrams read between looks at the context, so even costly ones cannot hold the batch long.
 constexpr std::size_t kPTRReadsPerClockLook = 16;
 
-std::uint8_t bit(std::size_t server) { return static_cast<std::uint8_t>(1u << server); }
+std::uint8_t bit(std::size_t server) {
+  return static_cast<std::uint8_t>(1u << server);
+}
 
 struct Question {
-  std::string query;        // empty until the question is first queued
-  std::uint8_t queued = 0;  // servers it is (or was) to be sent to in this round, one bit each
-  std::uint8_t sent = 0;    // servers it went to: the only ones whose replies count
-  std::uint8_t failed = 0;  // servers that could not answer it in this round
-  std::uint8_t holding = 0; // servers in whose window it holds a place
-  std::uint8_t next = 1;    // the next server to pass it to
+  std::string query;         // empty until the question is first queued
+  std::uint8_t queued = 0;   // servers it is (or was) to be sent to in this round, one bit each
+  std::uint8_t sent = 0;     // servers it went to: the only ones whose replies count
+  std::uint8_t failed = 0;   // servers that could not answer it in this round
+  std::uint8_t holding = 0;  // servers in whose window it holds a place
+  std::uint8_t next = 1;     // the next server to pass it to
   std::uint8_t retries = 0;
-  std::uint8_t waiting = 0; // sends of it queued or put off, not yet made
+  std::uint8_t waiting = 0;  // sends of it queued or put off, not yet made
   bool settled = false;
   std::array<Clock::time_point, kMaxDNSServers> heldUntil{};
 };
@@ -66,8 +68,12 @@ class Batch {
  public:
   Batch(const core::Context& ctx, const std::vector<core::Peer>& peers,
         const std::vector<std::string>& ips, const PTRReport& report)
-      : ctx_(ctx), ips_(ips), report_(report), questions_(ips.size()),
-        idOwner_(kIDs, kNoQuestion), ids_(kIDs) {
+      : ctx_(ctx),
+        ips_(ips),
+        report_(report),
+        questions_(ips.size()),
+        idOwner_(kIDs, kNoQuestion),
+        ids_(kIDs) {
     for (const core::Peer& p : peers) {
       core::Dialed d = core::udpConnect(p.ip, p.port, kPTRReceiveBufferBytes);
       servers_.push_back({std::move(d.socket), {}, 0, d.err.has_value()});
@@ -240,9 +246,10 @@ class Batch {
     if (now >= paceBy_) {
       srv.due = static_cast<double>(srv.queue.size());
     } else if (now > srv.pacedAt) {
-      srv.due += static_cast<double>(srv.queue.size()) *
-                 std::chrono::duration<double>(now - srv.pacedAt).count() /
-                 std::chrono::duration<double>(paceBy_ - srv.pacedAt).count();
+      const auto queued = static_cast<double>(srv.queue.size());
+      srv.due = std::min(
+          queued, srv.due + queued * std::chrono::duration<double>(now - srv.pacedAt).count() /
+                                std::chrono::duration<double>(paceBy_ - srv.pacedAt).count());
     }
     srv.pacedAt = now;
   }
@@ -253,8 +260,8 @@ class Batch {
       return Clock::time_point::max();
     if (srv.pacedAt >= paceBy_) return srv.pacedAt;
     const auto perSend = (paceBy_ - srv.pacedAt) / srv.queue.size();
-    return srv.pacedAt +
-           std::chrono::duration_cast<Clock::duration>(perSend * (1 - srv.due)) + Millis{1};
+    return srv.pacedAt + std::chrono::duration_cast<Clock::duration>(perSend * (1 - srv.due)) +
+           Millis{1};
   }
 
   // Whether a server has questions to send and room for them.
@@ -380,8 +387,7 @@ std::string ptrQuestionName(std::string_view ip) {
   const auto octets = parseIPv4(ip);
   if (!octets) return {};
   std::string name;
-  for (auto it = octets->rbegin(); it != octets->rend(); ++it)
-    name += std::to_string(*it) + ".";
+  for (auto it = octets->rbegin(); it != octets->rend(); ++it) name += std::to_string(*it) + ".";
   return name + "in-addr.arpa.";
 }
 
@@ -392,8 +398,7 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply) {
     case 0:  // NOERROR
       r.names = core::dnsAnswerNames(reply, core::kDNSTypePTR);
       // Cut short without a name: the name may be in what was cut.
-      r.kind = r.names.empty() && core::dnsTruncated(reply) ? PTRReply::Failed
-                                                            : PTRReply::Answered;
+      r.kind = r.names.empty() && core::dnsTruncated(reply) ? PTRReply::Failed : PTRReply::Answered;
       break;
     case 3:  // NXDOMAIN: no name, and no other server would give one
       r.kind = PTRReply::Answered;
@@ -408,7 +413,8 @@ void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers
                 const std::vector<std::string>& ips, const PTRReport& report) {
   std::vector<core::Peer> unique;
   for (const core::Peer& s : servers)
-    if (unique.size() < kMaxDNSServers && std::find(unique.begin(), unique.end(), s) == unique.end())
+    if (unique.size() < kMaxDNSServers &&
+        std::find(unique.begin(), unique.end(), s) == unique.end())
       unique.push_back(s);
   if (unique.empty()) {
     for (std::size_t i = 0; i < ips.size(); ++i) report(i, {});

@@ -81,6 +81,10 @@ TEST(DNSReply, ResponseToOurQuestion) {
     edit(r);
     return r;
   };
+  // The first flags byte of a response (QR, RD) with this opcode and other flags.
+  const auto opcode = [](int code, int flags = 0) {
+    return [=](std::string& r) { r[2] = static_cast<char>(0x81 | code << 3 | flags); };
+  };
   const struct {
     const char* what;
     std::string reply;
@@ -99,14 +103,14 @@ TEST(DNSReply, ResponseToOurQuestion) {
       {"header only", q.substr(0, 2) + bytes({0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0}), false},
       {"two bytes", q.substr(0, 2), false},
       {"nothing", "", false},
-      {"opcode IQUERY", answer([](std::string& r) { r[2] = static_cast<char>(0x81 | 1 << 3); }), false},
-      {"opcode STATUS", answer([](std::string& r) { r[2] = static_cast<char>(0x81 | 2 << 3); }), false},
-      {"opcode NOTIFY", answer([](std::string& r) { r[2] = static_cast<char>(0x81 | 4 << 3); }), false},
-      {"opcode UPDATE", answer([](std::string& r) { r[2] = static_cast<char>(0x81 | 5 << 3); }), false},
-      {"truncated", answer([](std::string& r) { r[2] = static_cast<char>(0x83); }), true},
+      {"opcode IQUERY", answer(opcode(1)), false},
+      {"opcode STATUS", answer(opcode(2)), false},
+      {"opcode NOTIFY", answer(opcode(4)), false},
+      {"opcode UPDATE", answer(opcode(5)), false},
+      {"truncated", answer(opcode(0, 0x02)), true},
   };
   for (const auto& c : cases) EXPECT_EQ(isDNSResponseTo(q, c.reply), c.ours) << c.what;
-  EXPECT_TRUE(dnsTruncated(answer([](std::string& r) { r[2] = static_cast<char>(0x83); })));
+  EXPECT_TRUE(dnsTruncated(answer(opcode(0, 0x02))));
   EXPECT_FALSE(dnsTruncated(answer([](std::string&) {})));
   EXPECT_FALSE(dnsTruncated(bytes({0, 1, 0x83})));
 }

@@ -141,15 +141,18 @@ TEST(Udp, ConnectedSocketHearsOnlyItsPeerAndARefusal) {
   ASSERT_EQ(got.status, IOStatus::Done);
   EXPECT_EQ(std::string(buf, got.size), "pong");
   EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::WouldBlock);
+}
 
-  // Nothing listens there any more: the next datagram is refused, and the socket hears of it.
-  const int port = localPort(peer.socket);
-  peer.socket.close();
-  Dialed gone = udpConnect("127.0.0.1", port);
-  ASSERT_FALSE(gone.err);
-  ASSERT_EQ(sendDatagram(gone.socket, "ping"), IOStatus::Done);
-  ASSERT_TRUE(waitIO(Context::background(), gone.socket, false, Clock::now() + 10s).readable);
-  EXPECT_EQ(recvDatagram(gone.socket, buf, sizeof buf).status, IOStatus::Refused);
+TEST(Udp, ConnectedSocketHearsThatNothingListens) {
+  PELLORAN_REQUIRE_SEALED();
+  if (pelloran::testing::underWine())
+    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
+  Dialed c = udpConnect("127.0.0.1", Listener::unusedPort());
+  ASSERT_FALSE(c.err);
+  ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
+  char buf[16];
+  EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
 }
 
 }  // namespace

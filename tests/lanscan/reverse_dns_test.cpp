@@ -7,15 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <deque>
 #include <set>
 
 #include "core/dns_wire.h"
 #include "support/dns_messages.h"
 #include "support/fake_dns_server.h"
+#include "support/listeners.h"
 #include "support/sandbox.h"
 
 namespace pelloran::lanscan {
@@ -215,8 +216,9 @@ TEST_F(PTRBatch, TheOnlyServerFailingIsAskedAgainLater) {
       SCOPED_TRACE(failures);
       std::atomic<int> asked{0};
       FakeDNSServer server([&](const std::string& q) {
-        return std::vector<Reply>{
-            {++asked <= failures ? c.failure(q) : responseTo(q, {{"@", core::kDNSTypePTR, "nas."}})}};
+        return std::vector<Reply>{{++asked <= failures
+                                       ? c.failure(q)
+                                       : responseTo(q, {{"@", core::kDNSTypePTR, "nas."}})}};
       });
       auto got = lookUp({server.peer()}, {"10.0.0.7"}, 1, 30s);
       ASSERT_EQ(got.size(), 1u);
@@ -250,7 +252,8 @@ TEST_F(PTRBatch, ABusyServerNamesEveryone) {
       return std::vector<Reply>{r};
     });
     Strings ips;
-    for (size_t i = 0; i < n; ++i) ips.push_back("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+    for (size_t i = 0; i < n; ++i)
+      ips.push_back("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     auto got = lookUp({server.peer()}, ips, n, 30s);
     ASSERT_EQ(got.size(), n);
     size_t named = 0;
@@ -264,15 +267,16 @@ TEST_F(PTRBatch, ABusyServerNamesEveryone) {
 }
 
 TEST_F(PTRBatch, NothingListeningFailsAtOnce) {
+  if (pelloran::testing::underWine())
+    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
   // The port's refusal comes back at once: questions move to the next server, or settle with no
   // name, long before the budget ends (the helper ends the budget once all are reported).
-  FakeDNSServer answering([](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "nas.")}; });
+  FakeDNSServer answering(
+      [](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "nas.")}; });
   // Ports that were free a moment ago: nothing listens there.
-  const auto unused = [] {
-    core::Dialed d = core::udpBind("127.0.0.1", 0);
-    return core::Peer{"127.0.0.1", core::localPort(d.socket)};
-  };
-  const core::Peer nobody = unused(), nobodyEither = unused();
+  using pelloran::testing::Listener;
+  const core::Peer nobody{"127.0.0.1", Listener::unusedPort()},
+      nobodyEither{"127.0.0.1", Listener::unusedPort()};
   const struct {
     const char* what;
     std::vector<core::Peer> servers;
@@ -415,8 +419,10 @@ TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
   std::vector<std::string> ips;
   for (size_t i = 0; i < kAddresses; ++i) ips.push_back(addressOf(i));
   // Ended once the six are in. The questions to a silent server are paced so that all have gone
-  // out by halfway: the budget, at the scale of a scan's, sets the pace.
-  auto got = lookUp({server.peer()}, ips, prompt.size(), 1s);
+  // out by halfway: the budget, at the scale of a scan's, sets the pace. Wine sends only about
+  // 1,500 datagrams a second.
+  const auto budget = pelloran::testing::underWine() ? 20s : 4s;
+  auto got = lookUp({server.peer()}, ips, prompt.size(), budget);
   ASSERT_EQ(got.size(), prompt.size());
   for (size_t p : prompt) EXPECT_EQ(got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;
 }
