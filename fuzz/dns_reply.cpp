@@ -1,7 +1,8 @@
 // A DNS reply against the query it should answer; the first two input bytes are the query's ID,
 // the query asks for www.google.com. The rest is also taken as a name to encode, which must give
-// a well-formed question that its own echo does not answer but its response does; and as a reply
-// whose answer section names the question's name.
+// a well-formed question that its own echo does not answer but its response does (or none, when
+// a label or the name is too long for the wire); and as a reply whose answer section names the
+// question's name.
 #include "harness.h"
 #include "core/dns_wire.h"
 
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = asked.size();
     fuzz::require(reply.size() >= n && reply.substr(0, 2) == asked.substr(0, 2));
     fuzz::require((static_cast<std::uint8_t>(reply[2]) & 0x80) != 0);
+    fuzz::require((static_cast<std::uint8_t>(reply[2]) & 0x78) == 0);  // opcode QUERY
     fuzz::require(reply.substr(4, 2) == asked.substr(4, 2));
     fuzz::require(foldedEqual(reply.substr(12, n - 16), asked.substr(12, n - 16)));
     fuzz::require(reply.substr(n - 4, 4) == asked.substr(n - 4, 4));
@@ -41,8 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(!n.empty() && n.size() < core::kDNSMaxNameBytes && n.back() == '.');
 
   size_t labels = 0;
-  for (auto l : core::splitLabels(reply)) labels += l.size() + 1;
+  bool fits = true;
+  for (auto l : core::splitLabels(reply)) {
+    labels += l.size() + 1;
+    fits = fits && l.size() <= core::kDNSMaxLabelBytes;
+  }
+  fits = fits && labels + 1 <= core::kDNSMaxNameBytes;
   const std::string q = core::buildDNSQuery(id, reply);
+  fuzz::require(q.empty() == !fits);
+  if (!fits) return 0;
   fuzz::require(q.size() == 12 + labels + 1 + 4);
   fuzz::require(!core::isDNSResponseTo(q, q));
   std::string response = q;

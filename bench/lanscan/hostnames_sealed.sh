@@ -12,6 +12,7 @@ build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS]}
 n=${2:-1000}
 rounds=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/neighbours.sh"
 run="$build/bench/lanscan/lanscan_scan_run"
 [ -x "$run" ] || { echo "missing $run" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root" >&2; exit 77; }
@@ -29,18 +30,9 @@ trap 'exit 130' INT TERM
 
 ip netns add "$ns"
 ip -n "$ns" link set lo up
-ip -n "$ns" link add lan0 type veth peer name lan1
-ip -n "$ns" addr add 10.80.0.2/16 dev lan0
-ip -n "$ns" link set lan0 up
-ip -n "$ns" link set lan1 up
 ip -n "$ns" addr add 10.80.255.53/32 dev lo
 
-addr() { echo "10.80.$(( ($1 + 16) / 250 )).$(( ($1 + 16) % 250 + 1 ))"; }
-for ((i = 0; i < n; i++)); do
-  printf 'neigh add %s lladdr 02:00:00:00:%02x:%02x dev lan0 nud permanent\n' \
-    "$(addr "$i")" $(( i >> 8 )) $(( i & 255 ))
-done > "$work/neigh"
-ip -n "$ns" -batch "$work/neigh"
+add_neighbours "$ns" "$n" "$work"
 
 prompt=()
 for p in 0 $((n / 4)) $((n / 2)) $((3 * n / 4)) $((n * 93 / 100)) $((n - 1)); do

@@ -1,23 +1,49 @@
-// One device scan the way the Devices tab runs it (4 s deadline), for hostnames_sealed.sh: prints
-// the scan's length, the number of devices and each device that got a host name.
+// One device scan the way the Devices tab runs it (4 s deadline), for hostnames_sealed.sh and
+// resolver_sealed.sh: prints the scan's length, the number of devices and each device that got
+// a host name. With "ptr", only the PTR batch runs, over the ARP table's addresses, under the
+// host-name step's budget: the names our own questions find, without the system's look-up.
 //
-//   lanscan_scan_run
+//   lanscan_scan_run [ptr]
 //
 // Lines: "elapsed <seconds>", "devices <count>", "threads <count>" (alive when the scan
 // returned, abandoned look-ups included), "named <ip> <hostname>".
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "lanscan/lanscan.h"
+#include "lanscan/reverse_dns.h"
+#include "lanscan/scan.h"
 
-int main() {
+namespace {
+
+namespace core = pelloran::core;
+namespace lanscan = pelloran::lanscan;
+
+std::vector<lanscan::Device> ptrOnly() {
+  auto [ctx, cancel] = core::withTimeout(core::Context::background(), lanscan::kHostnameBudget);
+  auto list = lanscan::readARPTableLinux(ctx);
+  std::vector<std::string> ips;
+  for (const auto& d : list) ips.push_back(d.IP);
+  std::mutex mu;
+  lanscan::lookUpPTRs(ctx, lanscan::systemDNSServers(), ips,
+                      [&](size_t i, std::vector<std::string> names) {
+                        std::lock_guard<std::mutex> g(mu);
+                        list[i].Hostname = lanscan::hostnameFromAnswer(names);
+                      });
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace std::chrono_literals;
-  namespace core = pelloran::core;
+  const bool ptr = argc > 1 && std::string(argv[1]) == "ptr";
   const auto start = core::Clock::now();
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), 4s);
-  const auto list = pelloran::lanscan::Scan(ctx);
+  const auto list = ptr ? ptrOnly() : lanscan::Scan(ctx);
   const std::chrono::duration<double> took = core::Clock::now() - start;
   std::printf("elapsed %.3f\ndevices %zu\n", took.count(), list.size());
   std::ifstream status("/proc/self/status");

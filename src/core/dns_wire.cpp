@@ -2,13 +2,19 @@
 // and the resolv.conf servers.
 #include "core/dns_wire.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
 #include "core/text.h"
 
 namespace pelloran::core {
 namespace {
 
 constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
-constexpr unsigned char kFlagResponse = 0x80;  // QR, in the first flags byte
+constexpr unsigned char kFlagResponse = 0x80;   // QR, in the first flags byte
+constexpr unsigned char kOpcodeBits = 0x78;     // OPCODE, in the first flags byte: 0 is QUERY
+constexpr unsigned char kFlagTruncated = 0x02;  // TC, in the first flags byte
 constexpr int kRcodeNoError = 0;
 constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
 constexpr unsigned char kPointerBits = 0xC0;
@@ -37,16 +43,21 @@ std::uint16_t getU16(std::string_view msg, size_t pos) {
                                     static_cast<unsigned char>(msg[pos + 1]));
 }
 
+std::string folded(std::string name) {
+  for (char& c : name) c = foldCase(c);
+  return name;
+}
+
 // One resource record of the answer section, its data still in the message.
 struct Record {
-  std::string owner;
+  std::string owner;  // case folded
   std::uint16_t type = 0, cls = 0;
   size_t dataPos = 0, dataLen = 0;
 };
 
 // Reads the record at pos and moves pos past it; false when it is cut short or malformed.
 bool readRecord(std::string_view msg, size_t& pos, Record& r) {
-  r.owner = readDNSName(msg, pos, pos);
+  r.owner = folded(readDNSName(msg, pos, pos));
   // TYPE, CLASS, TTL, RDLENGTH
   if (r.owner.empty() || msg.size() - pos < 10) return false;
   r.type = getU16(msg, pos);
@@ -80,6 +91,13 @@ std::vector<std::string_view> splitLabels(std::string_view name) {
 }
 
 std::string buildDNSQuery(std::uint16_t id, std::string_view name, std::uint16_t type) {
+  const auto labels = splitLabels(name);
+  size_t wireBytes = 1;  // the root's zero
+  for (std::string_view label : labels) {
+    if (label.size() > kDNSMaxLabelBytes) return {};
+    wireBytes += 1 + label.size();
+  }
+  if (wireBytes > kDNSMaxNameBytes) return {};
   std::string msg;
   putU16(msg, id);
   putU16(msg, kFlagsRecursionDesired);
@@ -87,7 +105,7 @@ std::string buildDNSQuery(std::uint16_t id, std::string_view name, std::uint16_t
   putU16(msg, 0);  // ANCOUNT
   putU16(msg, 0);  // NSCOUNT
   putU16(msg, 0);  // ARCOUNT
-  for (std::string_view label : splitLabels(name)) {
+  for (std::string_view label : labels) {
     msg.push_back(static_cast<char>(label.size()));
     msg.append(label);
   }
@@ -100,7 +118,8 @@ std::string buildDNSQuery(std::uint16_t id, std::string_view name, std::uint16_t
 bool isDNSResponseTo(std::string_view query, std::string_view reply) {
   if (query.size() < kDNSHeaderSize + 4 || reply.size() < query.size()) return false;
   if (reply.substr(0, 2) != query.substr(0, 2)) return false;
-  if ((static_cast<unsigned char>(reply[2]) & kFlagResponse) == 0) return false;
+  const auto flags = static_cast<unsigned char>(reply[2]);
+  if ((flags & kFlagResponse) == 0 || (flags & kOpcodeBits) != 0) return false;
   if (reply.substr(4, 2) != query.substr(4, 2)) return false;  // QDCOUNT: our one question
   // Resolvers may echo the name in another case (0x20 mixing); length bytes (< 64) fold to
   // themselves, so the whole name can be folded.
@@ -114,6 +133,11 @@ bool isDNSResponseTo(std::string_view query, std::string_view reply) {
 int dnsRcode(std::string_view reply) {
   if (reply.size() < kDNSHeaderSize) return -1;
   return static_cast<unsigned char>(reply[3]) & 0x0f;
+}
+
+bool dnsTruncated(std::string_view reply) {
+  return reply.size() >= kDNSHeaderSize &&
+         (static_cast<unsigned char>(reply[2]) & kFlagTruncated) != 0;
 }
 
 Failure checkDNSRcode(std::string_view reply) {
@@ -136,8 +160,8 @@ std::string readDNSName(std::string_view msg, size_t pos, size_t& next) {
     const auto len = static_cast<unsigned char>(msg[pos]);
     if ((len & kPointerBits) == kPointerBits) {
       if (pos + 1 >= msg.size() || ++pointers > kMaxPointers) return {};
-      const size_t target = static_cast<size_t>(len & ~kPointerBits) << 8 |
-                            static_cast<unsigned char>(msg[pos + 1]);
+      const size_t target =
+          static_cast<size_t>(len & ~kPointerBits) << 8 | static_cast<unsigned char>(msg[pos + 1]);
       if (target >= pos) return {};  // forwards or onto itself
       if (!jumped) next = pos + 2;
       jumped = true;
@@ -165,17 +189,23 @@ std::vector<std::string> dnsAnswerNames(std::string_view reply, std::uint16_t ty
   if (target.empty() || reply.size() - pos < 4) return {};
   pos += 4;  // QTYPE, QCLASS: checked against our question already
   const std::uint16_t answers = getU16(reply, 6);
+  // Each record read once, its owner folded once; the alias steps below only look names up.
   std::vector<Record> records;
+  std::unordered_map<std::string_view, std::vector<size_t>> byOwner;
   for (std::uint16_t i = 0; i < answers; ++i) {
     Record r;
     if (!readRecord(reply, pos, r)) break;
     if (r.cls == kDNSClassIN) records.push_back(std::move(r));
   }
+  for (size_t i = 0; i < records.size(); ++i) byOwner[records[i].owner].push_back(i);
+  target = folded(std::move(target));
   for (int step = 0; step <= kDNSMaxAliasSteps; ++step) {
+    const auto owned = byOwner.find(target);
+    if (owned == byOwner.end()) return {};
     std::vector<std::string> names;
     std::string alias;
-    for (const Record& r : records) {
-      if (!foldedEqual(r.owner, target)) continue;
+    for (const size_t i : owned->second) {
+      const Record& r = records[i];
       if (r.type == type) {
         if (std::string n = nameInData(reply, r); !n.empty()) names.push_back(std::move(n));
       } else if (r.type == kDNSTypeCNAME && alias.empty()) {
@@ -183,16 +213,84 @@ std::vector<std::string> dnsAnswerNames(std::string_view reply, std::uint16_t ty
       }
     }
     if (!names.empty() || alias.empty()) return names;
+    alias = folded(std::move(alias));
+    if (alias == target) return {};  // an alias for itself leads nowhere
     target = std::move(alias);
   }
   return {};
 }
 
+namespace {
+
+// An IPv4 address as inet_aton reads it, the whole text: one to four numbers joined by dots,
+// each decimal, octal (leading 0) or hexadecimal (0x), the last one filling the bytes left.
+std::optional<std::uint32_t> inetAtonExact(std::string_view s) {
+  const auto parts = split(s, '.');
+  if (parts.empty() || parts.size() > 4) return std::nullopt;
+  std::uint32_t addr = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string_view p = parts[i];
+    unsigned base = 10;
+    if (p.size() > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      base = 16;
+      p.remove_prefix(2);
+    } else if (p.size() > 1 && p[0] == '0') {
+      base = 8;
+    }
+    if (p.empty() && base != 16) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : p) {
+      const unsigned d = isDigit(c)               ? static_cast<unsigned>(c - '0')
+                         : (c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
+                         : (c >= 'A' && c <= 'F') ? static_cast<unsigned>(c - 'A' + 10)
+                                                  : 99;
+      if (d >= base) return std::nullopt;
+      v = v * base + d;
+      if (v > 0xffffffffu) return std::nullopt;
+    }
+    const bool last = i + 1 == parts.size();
+    const std::uint64_t limit = last ? (0xffffffffull >> (8 * i)) : 0xffu;
+    if (v > limit) return std::nullopt;
+    addr |= static_cast<std::uint32_t>(last ? v : v << (8 * (3 - i)));
+  }
+  return addr;
+}
+
+// What inet_pton takes for IPv6, roughly: hex digits, colons and dots, with a "%zone" after.
+bool looksLikeIPv6(std::string_view s) {
+  s = s.substr(0, s.find('%'));
+  if (s.find(':') == std::string_view::npos) return false;
+  for (char c : s)
+    if (!(isDigit(c) || c == ':' || c == '.' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+      return false;
+  return true;
+}
+
+// Servers glibc's resolver keeps, IPv6 ones included (MAXNS).
+constexpr size_t kResolvConfMaxServers = 3;
+
+}  // namespace
+
 std::vector<std::string> parseResolvConf(std::string_view text) {
+  constexpr std::string_view kKeyword = "nameserver";
   std::vector<std::string> out;
-  for (auto line : split(text, '\n')) {
-    const auto f = fields(line);
-    if (f.size() >= 2 && f[0] == "nameserver" && parseIPv4(f[1])) out.emplace_back(f[1]);
+  size_t servers = 0;
+  for (std::string_view line : split(text, '\n')) {
+    if (servers == kResolvConfMaxServers) break;
+    if (line.substr(0, kKeyword.size()) != kKeyword || line.size() == kKeyword.size()) continue;
+    if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') continue;
+    line.remove_prefix(kKeyword.size());
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    const std::string_view address =
+        line.substr(0, line.find_first_of(std::string_view(" \t\0", 3)));
+    if (address.empty()) continue;
+    if (const auto a = inetAtonExact(address)) {
+      out.push_back(std::to_string(*a >> 24) + "." + std::to_string(*a >> 16 & 0xff) + "." +
+                    std::to_string(*a >> 8 & 0xff) + "." + std::to_string(*a & 0xff));
+      ++servers;
+    } else if (looksLikeIPv6(address)) {
+      ++servers;
+    }
   }
   return out;
 }

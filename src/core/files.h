@@ -6,7 +6,7 @@
 
 namespace pelloran::core {
 
-// The whole file, or nothing when it cannot be opened or read to its end.
+// The whole file, or nothing when it cannot be opened or read to its end (a directory too).
 std::optional<std::string> readWholeFile(const std::string& path);
 
 }  // namespace pelloran::core

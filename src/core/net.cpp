@@ -77,24 +77,33 @@ std::string errorText(int code) {
     default: return "socket error " + std::to_string(code);
   }
 }
-// Waits up to ms for the directions asked; -1 error, else a mask of kCanRead and kCanWrite.
-// select() rather than WSAPoll: older WSAPoll never reports a failed connect, which shows in the
-// exception set and counts as ready for whatever was asked.
-int waitEither(NativeSock s, bool read, bool write, int ms) {
+// Waits up to ms for the directions asked on any of the sockets; -1 error, else a mask of
+// kCanRead and kCanWrite. select() rather than WSAPoll: older WSAPoll never reports a failed
+// connect, which shows in the exception set and counts as ready for whatever was asked.
+int waitAnyOf(const NativeSock* s, size_t count, bool read, bool write, int ms) {
   fd_set rs, ws, ex;
   FD_ZERO(&rs);
   FD_ZERO(&ws);
   FD_ZERO(&ex);
-  FD_SET(s, &rs);
-  FD_SET(s, &ws);
-  FD_SET(s, &ex);
+  for (size_t i = 0; i < count; ++i) {
+    FD_SET(s[i], &rs);
+    FD_SET(s[i], &ws);
+    FD_SET(s[i], &ex);
+  }
   timeval tv{ms / 1000, (ms % 1000) * 1000};
   const int n = select(0, read ? &rs : nullptr, write ? &ws : nullptr, &ex, &tv);
   if (n < 0) return -1;
-  const bool failed = FD_ISSET(s, &ex) != 0;
-  return ((read && (failed || FD_ISSET(s, &rs))) ? kCanRead : 0) |
-         ((write && (failed || FD_ISSET(s, &ws))) ? kCanWrite : 0);
+  int got = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool failed = FD_ISSET(s[i], &ex) != 0;
+    got |= ((read && (failed || FD_ISSET(s[i], &rs))) ? kCanRead : 0) |
+           ((write && (failed || FD_ISSET(s[i], &ws))) ? kCanWrite : 0);
+  }
+  return got;
 }
+// Connected datagram sockets learn of an ICMP "port unreachable" as a reset; Wine passes the
+// host's refusal on as it is.
+bool peerRefused(int code) { return code == WSAECONNRESET || code == WSAECONNREFUSED; }
 #else
 using NativeSock = int;
 constexpr int kWouldBlock = EAGAIN;
@@ -117,16 +126,35 @@ std::string errorText(int code) {
   if (code == ECONNREFUSED) return "connection refused";
   return std::strerror(code);
 }
-int waitEither(NativeSock s, bool read, bool write, int ms) {
-  pollfd p{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
-  const int n = ::poll(&p, 1, ms);
+int waitAnyOf(const NativeSock* s, size_t count, bool read, bool write, int ms) {
+  constexpr size_t kMaxSockets = 8;
+  pollfd p[kMaxSockets];
+  count = std::min(count, kMaxSockets);
+  for (size_t i = 0; i < count; ++i)
+    p[i] = {s[i], static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+  const int n = ::poll(p, static_cast<nfds_t>(count), ms);
   if (n < 0) return errno == EINTR ? 0 : -1;
-  // An error or hang-up counts as ready for what was asked: the next call reports it.
-  const bool failed = (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-  return ((read && (failed || (p.revents & POLLIN))) ? kCanRead : 0) |
-         ((write && (failed || (p.revents & POLLOUT))) ? kCanWrite : 0);
+  int got = 0;
+  for (size_t i = 0; i < count; ++i) {
+    // An error or hang-up counts as ready for what was asked: the next call reports it.
+    const bool failed = (p[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    got |= ((read && (failed || (p[i].revents & POLLIN))) ? kCanRead : 0) |
+           ((write && (failed || (p[i].revents & POLLOUT))) ? kCanWrite : 0);
+  }
+  return got;
 }
+bool peerRefused(int code) { return code == ECONNREFUSED; }
 #endif
+
+// Best effort: the system may grant less.
+void setReceiveBuffer(NativeSock s, int bytes) {
+  if (bytes > 0)
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
+int waitEither(NativeSock s, bool read, bool write, int ms) {
+  return waitAnyOf(&s, 1, read, write, ms);
+}
 
 // Waits up to ms for readability (or writability); -1 error, 0 timeout, 1 ready.
 int waitSocket(NativeSock s, bool forWrite, int ms) {
@@ -325,7 +353,7 @@ Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::
   return d;
 }
 
-Dialed udpConnect(const std::string& ip, int port) {
+Dialed udpConnect(const std::string& ip, int port, int receiveBytes) {
   ensureStarted();
   Dialed d;
   const std::string label = "dial udp " + joinHostPort(ip, port);
@@ -342,6 +370,7 @@ Dialed udpConnect(const std::string& ip, int port) {
     d.err = Error{errorText(lastError())}.wrapped(label);
     return d;
   }
+  setReceiveBuffer(toNative(sock.native()), receiveBytes);
   d.socket = std::move(sock);
   return d;
 }
@@ -401,10 +430,7 @@ Dialed udpBind(const std::string& ip, int port, int receiveBytes) {
     d.err = Error{errorText(lastError())}.wrapped(label);
     return d;
   }
-  // Best effort: the system may grant less.
-  if (receiveBytes > 0)
-    setsockopt(toNative(sock.native()), SOL_SOCKET, SO_RCVBUF,
-               reinterpret_cast<const char*>(&receiveBytes), sizeof receiveBytes);
+  setReceiveBuffer(toNative(sock.native()), receiveBytes);
   d.socket = std::move(sock);
   return d;
 }
@@ -455,11 +481,43 @@ Datagram recvFrom(const Socket& s, char* buf, size_t cap) {
   }
 }
 
+IOStatus sendDatagram(const Socket& s, std::string_view bytes) {
+  const auto n = ::send(toNative(s.native()), bytes.data(), static_cast<int>(bytes.size()), 0);
+  if (n >= 0) return IOStatus::Done;
+  const int e = lastError();
+  if (e == kWouldBlock) return IOStatus::WouldBlock;
+  return peerRefused(e) ? IOStatus::Refused : IOStatus::Failed;
+}
+
+Datagram recvDatagram(const Socket& s, char* buf, size_t cap) {
+  Datagram d;
+  auto n = ::recv(toNative(s.native()), buf, static_cast<int>(cap), 0);
+  if (n < 0) {
+    const int e = lastError();
+    if (e == kWouldBlock) d.status = IOStatus::WouldBlock;
+    if (peerRefused(e)) d.status = IOStatus::Refused;
+    if (e != kMessageCut) return d;
+    n = static_cast<decltype(n)>(cap);
+  }
+  d.status = IOStatus::Done;
+  d.size = static_cast<size_t>(n);
+  return d;
+}
+
 Readiness waitIO(const Context& ctx, const Socket& s, bool wantWrite, Clock::time_point deadline) {
+  const Socket* one = &s;
+  return waitIO(ctx, std::span<const Socket* const>(&one, 1), wantWrite, deadline);
+}
+
+Readiness waitIO(const Context& ctx, std::span<const Socket* const> sockets, bool wantWrite,
+                 Clock::time_point deadline) {
   Readiness r;
+  constexpr size_t kMaxSockets = 8;
+  NativeSock native[kMaxSockets];
+  const size_t count = std::min(sockets.size(), kMaxSockets);
+  for (size_t i = 0; i < count; ++i) native[i] = toNative(sockets[i]->native());
   while (!ctx.done() && Clock::now() < deadline) {
-    const int got = waitEither(toNative(s.native()), true, wantWrite,
-                               std::max(1, sliceUntil(deadline)));
+    const int got = waitAnyOf(native, count, true, wantWrite, std::max(1, sliceUntil(deadline)));
     if (got < 0) {
       r.err = Error{errorText(lastError())};
       return r;

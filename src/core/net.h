@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,9 @@ struct Dialed {
 // platform.
 Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::duration timeout);
 
-// A UDP socket connected to a numeric address, so only that peer's datagrams arrive.
-Dialed udpConnect(const std::string& ip, int port);
+// A non-blocking UDP socket connected to a numeric address, so only that peer's datagrams
+// arrive; its receive buffer is asked to hold `receiveBytes`.
+Dialed udpConnect(const std::string& ip, int port, int receiveBytes = 0);
 
 Failure sendAll(const Socket& s, std::string_view bytes);
 
@@ -79,7 +81,8 @@ Dialed udpBind(const std::string& ip, int port, int receiveBytes = 0);
 // The port a socket is bound to; 0 when unknown.
 int localPort(const Socket& s);
 
-enum class IOStatus { Done, WouldBlock, Failed };
+// Refused: the peer of a connected socket reported that nothing listens there.
+enum class IOStatus { Done, WouldBlock, Refused, Failed };
 IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes);
 struct Datagram {
   IOStatus status = IOStatus::Failed;
@@ -90,6 +93,11 @@ struct Datagram {
 // (Windows delivers it here) is not a failure: it only wakes the socket.
 Datagram recvFrom(const Socket& s, char* buf, size_t cap);
 
+// The same on a socket from udpConnect (non-blocking), which hears only its peer. Unlike an
+// unconnected socket it learns when nothing listens there: Refused, at once.
+IOStatus sendDatagram(const Socket& s, std::string_view bytes);
+Datagram recvDatagram(const Socket& s, char* buf, size_t cap);  // `from` is left empty
+
 struct Readiness {
   bool readable = false;
   bool writable = false;
@@ -98,6 +106,9 @@ struct Readiness {
 // Waits until s can be read, or written too when wantWrite, `deadline` passes or ctx ends; then
 // neither flag is set.
 Readiness waitIO(const Context& ctx, const Socket& s, bool wantWrite, Clock::time_point deadline);
+// The same for several sockets (at most 8): ready when any one of them is.
+Readiness waitIO(const Context& ctx, std::span<const Socket* const> sockets, bool wantWrite,
+                 Clock::time_point deadline);
 
 // Parses a numeric IPv4 or IPv6 address; false for host names.
 bool isNumericIP(const std::string& host);

@@ -1,8 +1,9 @@
-// Reverse (PTR) questions for a whole neighbour list at once, over one UDP socket, to the DNS
-// servers the system uses. Unlike the system resolver's look-up, a question that is never
+// Reverse (PTR) questions for a whole neighbour list, over one connected UDP socket per DNS
+// server the system uses. Unlike the system resolver's look-up, a question that is never
 // answered holds no thread: the list's length costs datagrams, not threads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,12 +18,24 @@ namespace pelloran::lanscan {
 inline constexpr int kDNSPort = 53;
 // Servers asked, at most: as many as the system resolver itself reads.
 inline constexpr std::size_t kMaxDNSServers = 3;
-// Questions in flight on one socket, at most: each needs an ID of its own. Addresses past this
+// Questions open at once, at most: each needs an ID of its own among them. Addresses past this
 // are left to the system's look-up.
 inline constexpr std::size_t kMaxPTRQuestions = 65536;
-// Questions sent before the replies that have come in are read, so a burst of quick answers
-// does not overflow the socket's buffer while we send.
+// Questions awaiting an answer from one server: a home router forwards only so many at once
+// (dnsmasq: 150) and refuses the rest. Up to this many go out at once; the others as answers come
+// back, or as the oldest are given up for lost, and at least at the even pace that has every
+// question out by halfway (a silent server holds no question past its time).
+inline constexpr std::size_t kPTRWindow = 100;
+// The longest a question holds its place in a server's window without an answer.
+inline constexpr std::chrono::milliseconds kPTRSlotHold{250};
+// A question that every server failed (REFUSED, SERVFAIL: often a busy server) is asked again
+// after this, doubled each time, at most kPTRRetries times.
+inline constexpr std::chrono::milliseconds kPTRRetryAfter{50};
+inline constexpr int kPTRRetries = 3;
+// Questions sent, and datagrams read from one server, before the loop turns to the other work
+// and looks at the clock: a flood of datagrams cannot hold it.
 inline constexpr std::size_t kPTRSendBurst = 64;
+inline constexpr std::size_t kPTRReadBurst = 256;
 // Asked of the system for the replies that wait to be read (it may grant less).
 inline constexpr int kPTRReceiveBufferBytes = 1 << 20;
 // Read buffer: replies to a question without EDNS fit in 512 bytes; a longer one is cut.
@@ -35,7 +48,8 @@ std::string ptrQuestionName(std::string_view ip);
 struct PTRReply {
   enum Kind {
     Stray,     // not a response to this question: ignored
-    Failed,    // the server could not answer (SERVFAIL, REFUSED, ...): another server may
+    Failed,    // the server could not answer (SERVFAIL, REFUSED, a truncated reply without a
+               // name, ...): another server may, or this one later
     Answered,  // settled: the names (none for NXDOMAIN or an answer without a PTR record)
   } kind = Stray;
   std::vector<std::string> names;
@@ -46,11 +60,15 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply);
 // when no server can answer it. Addresses still waiting when the look-ups end are not reported.
 using PTRReport = std::function<void(std::size_t index, std::vector<std::string> names)>;
 
-// Sends the question for every address in `ips` to the first server at once and reads replies
-// until each question is settled or ctx ends. A server that fails a question passes it to the next
-// one; halfway to ctx's deadline every question still open is sent once more, to the next server
-// when there is one. A reply counts only from a server the question went to, with its ID and its
-// question. The socket is closed before this returns. Blocks; call it off the waiting thread.
+// Asks the PTR question for every address in `ips` over one connected socket per server and
+// reads replies until each question is settled or ctx ends. Each question has its own random ID,
+// distinct among those open. Questions go to the first server, at most kPTRWindow awaiting an
+// answer there. A server that fails a question passes it to the next one; once every server has
+// failed it, it is asked again later (kPTRRetryAfter), and settled with no name after kPTRRetries.
+// A server where nothing listens fails all its questions at once. Halfway to ctx's deadline every
+// question still unanswered is sent once more, to the next server when there is one, never to
+// one that failed it. A reply counts only from a server the question went to, with its ID and its
+// question. The sockets are closed before this returns. Blocks; call it off the waiting thread.
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
                 const std::vector<std::string>& ips, const PTRReport& report);
 

@@ -57,8 +57,8 @@ std::vector<Device> platformScan(const core::Context& ctx);
 //   they use and can no longer reach the list. The workers share one queue of records: one whose
 //   look-up answers takes the next record, and a few starters hand the records nobody has taken
 //   to new workers, off the calling thread; so a look-up that hangs holds up no record behind it.
-// - PTR questions of our own to `dnsServers` (lookUpPTRs), all at once over one socket, on a
-//   thread that ends, its socket closed, before this returns. None without servers.
+// - PTR questions of our own to `dnsServers` (lookUpPTRs), paced per server, on a thread that
+//   ends, its sockets closed, before this returns. None without servers.
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup,
                        const std::vector<core::Peer>& dnsServers = {});

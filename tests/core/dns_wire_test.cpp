@@ -38,6 +38,31 @@ TEST(BuildDNSQuery, EmptyPiecesAddNoLabel) {
   EXPECT_EQ(buildDNSQuery(0, "").size(), 17u);
 }
 
+TEST(BuildDNSQuery, RefusesLabelsAndNamesTooLongForTheWire) {
+  const std::string label63(63, 'a'), label64(64, 'a');
+  // Four labels of 62 and one of 1 take 4 * 63 + 2 + 1 = 255 bytes on the wire.
+  const std::string label62(62, 'b');
+  const std::string name255 = label62 + "." + label62 + "." + label62 + "." + label62 + ".c.";
+  const struct {
+    const char* what;
+    std::string name;
+    bool asked;
+  } cases[] = {
+      {"a 63-byte label", label63 + ".lan.", true},
+      {"a 64-byte label", label64 + ".lan.", false},
+      {"a 256-byte label", std::string(256, 'a'), false},
+      {"255 bytes on the wire", name255, true},
+      {"256 bytes on the wire", "d" + name255, false},
+  };
+  for (const auto& c : cases) {
+    const std::string q = buildDNSQuery(1, c.name);
+    EXPECT_EQ(!q.empty(), c.asked) << c.what;
+    if (c.asked) {
+      EXPECT_EQ(q.size(), kDNSHeaderSize + wireName(c.name).size() + 4) << c.what;
+    }
+  }
+}
+
 TEST(BuildDNSQuery, KeepsCaseAndLength) {
   const std::string q = buildDNSQuery(0x0102, "WwW.Example.ORG.");
   EXPECT_EQ(q.substr(0, 2), bytes({1, 2}));
@@ -55,6 +80,10 @@ TEST(DNSReply, ResponseToOurQuestion) {
     r[7] = 1;                                                            // ANCOUNT
     edit(r);
     return r;
+  };
+  // The first flags byte of a response (QR, RD) with this opcode and other flags.
+  const auto opcode = [](int code, int flags = 0) {
+    return [=](std::string& r) { r[2] = static_cast<char>(0x81 | code << 3 | flags); };
   };
   const struct {
     const char* what;
@@ -74,8 +103,16 @@ TEST(DNSReply, ResponseToOurQuestion) {
       {"header only", q.substr(0, 2) + bytes({0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0}), false},
       {"two bytes", q.substr(0, 2), false},
       {"nothing", "", false},
+      {"opcode IQUERY", answer(opcode(1)), false},
+      {"opcode STATUS", answer(opcode(2)), false},
+      {"opcode NOTIFY", answer(opcode(4)), false},
+      {"opcode UPDATE", answer(opcode(5)), false},
+      {"truncated", answer(opcode(0, 0x02)), true},
   };
   for (const auto& c : cases) EXPECT_EQ(isDNSResponseTo(q, c.reply), c.ours) << c.what;
+  EXPECT_TRUE(dnsTruncated(answer(opcode(0, 0x02))));
+  EXPECT_FALSE(dnsTruncated(answer([](std::string&) {})));
+  EXPECT_FALSE(dnsTruncated(bytes({0, 1, 0x83})));
 }
 
 TEST(DNSReply, OnlyNoErrorAndNameErrorAnswer) {
@@ -196,6 +233,10 @@ TEST(DNSAnswerNames, RecordsOfTheQuestionsName) {
        {"printer."}},
       {"an alias to nowhere", {cname("@", "x.example.")}, {}},
       {"aliases in a loop", {cname("@", "a."), cname("a.", "@")}, {}},
+      {"an alias for itself", {cname("@", "a."), cname("a.", "a.")}, {}},
+      {"an alias for itself that also has the record",
+       {cname("@", "a."), cname("A.", "a."), ptr("a.", "nas.")},
+       {"nas."}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dnsAnswerNames(responseTo(q, c.answers), kDNSTypePTR), c.want) << c.what;
@@ -212,6 +253,17 @@ TEST(DNSAnswerNames, AliasChainIsBounded) {
   };
   EXPECT_EQ(dnsAnswerNames(chain(kDNSMaxAliasSteps), kDNSTypePTR), Strings{"end."});
   EXPECT_EQ(dnsAnswerNames(chain(kDNSMaxAliasSteps + 1), kDNSTypePTR), Strings{});
+}
+
+TEST(DNSAnswerNames, HostileAliasesNameNothing) {
+  // Hundreds of records owned by one long name that is an alias for itself; and the same reply
+  // grown to the largest a datagram holds.
+  const std::string q = buildDNSQuery(1, "1.0.0.10.in-addr.arpa.", kDNSTypePTR);
+  for (size_t size : {512u, 4096u, 65000u}) {
+    const std::string r = pelloran::testing::selfAliasReply(q, size);
+    EXPECT_GT(r.size(), size - 14);
+    EXPECT_EQ(dnsAnswerNames(r, kDNSTypePTR), Strings{}) << size;
+  }
 }
 
 TEST(DNSAnswerNames, CutAndMalformedRecords) {
@@ -245,11 +297,45 @@ TEST(DNSAnswerNames, CutAndMalformedRecords) {
 
 // ---- resolv.conf ----
 
-TEST(ParseResolvConf, IPv4NameserverLines) {
-  EXPECT_EQ(parseResolvConf("# generated\nnameserver 192.168.1.1\nnameserver ::1\n"
-                            "; nameserver 1.1.1.1\nsearch lan\n  nameserver\t8.8.8.8 # backup\n"
-                            "nameserver 300.1.1.1\n"),
-            (Strings{"192.168.1.1", "8.8.8.8"}));
+TEST(ParseResolvConf, ReadAsGlibcReadsIt) {
+  // Each form checked against glibc 2.36's res_init with the file bind-mounted over
+  // /etc/resolv.conf: what it then lists (127.0.0.1, its default, when none).
+  const struct {
+    const char* what;
+    std::string text;
+    Strings want;
+  } cases[] = {
+      {"plain", "nameserver 10.0.0.1\n", {"10.0.0.1"}},
+      {"tab after the keyword", "nameserver\t10.0.0.1\n", {"10.0.0.1"}},
+      {"blanks and tabs", "nameserver  \t 10.0.0.1\n", {"10.0.0.1"}},
+      {"no line end", "nameserver 10.0.0.1", {"10.0.0.1"}},
+      {"a comment after a blank", "nameserver 10.0.0.1 # backup\n", {"10.0.0.1"}},
+      {"indented with blanks", "  nameserver 10.0.0.1\n", {}},
+      {"indented with a tab", "\tnameserver 10.0.0.1\n", {}},
+      {"CRLF line end", "nameserver 10.0.0.1\r\n", {}},
+      {"a comment without a blank", "nameserver 10.0.0.1#backup\n", {}},
+      {"a semicolon without a blank", "nameserver 10.0.0.1;x\n", {}},
+      {"commented out", "#nameserver 10.0.0.2\n;nameserver 10.0.0.3\n", {}},
+      {"upper case", "NAMESERVER 10.0.0.1\n", {}},
+      {"keyword run into the address", "nameserver10.0.0.1\n", {}},
+      {"no address", "nameserver \n", {}},
+      {"octet over 255", "nameserver 10.0.0.256\n", {}},
+      {"octal part", "nameserver 010.0.0.1\n", {"8.0.0.1"}},
+      {"two parts", "nameserver 10.1\n", {"10.0.0.1"}},
+      {"hexadecimal part", "nameserver 0x0a.0.0.1\n", {"10.0.0.1"}},
+      {"three at most, repeats counted",
+       "nameserver 10.0.0.1\nnameserver 10.0.0.1\nnameserver 10.0.0.2\nnameserver 10.0.0.3\n",
+       {"10.0.0.1", "10.0.0.1", "10.0.0.2"}},
+      {"an unreadable one takes no place",
+       "nameserver bogus\nnameserver 10.0.0.1\nnameserver 10.0.0.2\nnameserver 10.0.0.3\n",
+       {"10.0.0.1", "10.0.0.2", "10.0.0.3"}},
+      {"IPv6 servers take their places",
+       "nameserver ::1\nnameserver ::2\nnameserver fe80::1%lo\nnameserver 10.0.0.4\n", {}},
+      {"among other lines",
+       "# generated\nsearch lan\nnameserver 192.168.1.1\nnameserver ::1\noptions edns0\n",
+       {"192.168.1.1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseResolvConf(c.text), c.want) << c.what;
 }
 
 }  // namespace

@@ -124,5 +124,41 @@ TEST(TcpConnect, OtherNumericFormsAreNotNames) {
   }
 }
 
+TEST(Udp, ConnectedSocketHearsOnlyItsPeerAndARefusal) {
+  PELLORAN_REQUIRE_SEALED();
+  Dialed peer = udpBind("127.0.0.1", 0), stranger = udpBind("127.0.0.1", 0);
+  ASSERT_FALSE(peer.err);
+  ASSERT_FALSE(stranger.err);
+  Dialed c = udpConnect("127.0.0.1", localPort(peer.socket));
+  ASSERT_FALSE(c.err);
+  ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+  char buf[64];
+  ASSERT_TRUE(waitIO(Context::background(), peer.socket, false, Clock::now() + 10s).readable);
+  const Datagram asked = recvFrom(peer.socket, buf, sizeof buf);
+  ASSERT_EQ(asked.status, IOStatus::Done);
+  EXPECT_EQ(std::string(buf, asked.size), "ping");
+  // The stranger's datagram goes first; only the peer's is heard.
+  ASSERT_EQ(sendTo(stranger.socket, asked.from, "stray"), IOStatus::Done);
+  ASSERT_EQ(sendTo(peer.socket, asked.from, "pong"), IOStatus::Done);
+  const Socket* both[] = {&stranger.socket, &c.socket};
+  ASSERT_TRUE(waitIO(Context::background(), both, false, Clock::now() + 10s).readable);
+  const Datagram got = recvDatagram(c.socket, buf, sizeof buf);
+  ASSERT_EQ(got.status, IOStatus::Done);
+  EXPECT_EQ(std::string(buf, got.size), "pong");
+  EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::WouldBlock);
+}
+
+TEST(Udp, ConnectedSocketHearsThatNothingListens) {
+  PELLORAN_REQUIRE_SEALED();
+  if (pelloran::testing::underWine())
+    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
+  Dialed c = udpConnect("127.0.0.1", Listener::unusedPort());
+  ASSERT_FALSE(c.err);
+  ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
+  char buf[16];
+  EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
+}
+
 }  // namespace
 }  // namespace pelloran::core

@@ -1,10 +1,13 @@
 // The PTR batch against a fake DNS server on loopback: which replies count, what settles a
-// question, servers that fail or stay silent, and a long list with a few prompt names in it.
+// question, servers that fail, stay silent, refuse when busy or are not there, floods and costly
+// replies, the questions' IDs, and a long list with a few prompt names in it.
 #include "lanscan/reverse_dns.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "core/dns_wire.h"
 #include "support/dns_messages.h"
 #include "support/fake_dns_server.h"
+#include "support/listeners.h"
 #include "support/sandbox.h"
 
 namespace pelloran::lanscan {
@@ -99,12 +103,6 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
       {"silent", [](const std::string&) { return std::vector<Reply>{}; }, std::nullopt},
       {"NXDOMAIN", [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {}, kNXDomain)}}; },
        Strings{}},
-      {"SERVFAIL from the only server",
-       [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {}, kServFail)}}; },
-       Strings{}},
-      {"REFUSED from the only server",
-       [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {}, kRefused)}}; },
-       Strings{}},
       {"NOERROR without a record", [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {})}}; },
        Strings{}},
       {"wrong ID", thenReal(edited([](std::string& r, const std::string&) { r[1] ^= 0x5a; })),
@@ -139,12 +137,32 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
       {"a name that reads as an address",
        [](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "10.0.0.9.")}; },
        Strings{"10.0.0.9."}},
+      {"opcode other than QUERY",
+       thenReal(edited([](std::string& r, const std::string&) { r[2] |= 2 << 3; })),
+       Strings{"real.lan."}},
+      {"truncated without a name is not final",
+       thenReal([](const std::string& q) {
+         std::string r = responseTo(q, {});
+         r[2] |= 0x02;
+         return std::vector<Reply>{{r}};
+       }),
+       Strings{"real.lan."}},
+      {"truncated with a name",
+       edited([](std::string& r, const std::string&) { r[2] |= 0x02; }), Strings{"spoofed.lan."}},
+      {"a costly reply that names nothing, truncated",
+       thenReal([](const std::string& q) {
+         std::string r = pelloran::testing::selfAliasReply(q);
+         r[2] |= 0x02;
+         return std::vector<Reply>{{r}};
+       }),
+       Strings{"real.lan."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeDNSServer server(c.reply);
     // The budget only ends the silent case; every other one ends when its question settles.
     auto got = lookUp({server.peer()}, {"10.0.0.7"}, 1, c.want ? 30s : 300ms);
+    ASSERT_TRUE(server.waitForQuestions(1, 10s));
     EXPECT_EQ(server.questions().front(), "7.0.0.10.in-addr.arpa.");
     if (!c.want) {
       EXPECT_TRUE(got.empty());
@@ -174,6 +192,192 @@ TEST_F(PTRBatch, TheNextServerTakesOver) {
     EXPECT_EQ(first.questions().size(), 1u);
     EXPECT_EQ(second.questions().size(), 1u);
   }
+}
+
+TEST_F(PTRBatch, TheOnlyServerFailingIsAskedAgainLater) {
+  // A failure from the only server (often a busy one) is not final: the question is asked again
+  // after a pause, a few times, then settled with no name.
+  const auto truncated = [](const std::string& q) {
+    std::string r = responseTo(q, {});
+    r[2] |= 0x02;
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> failure;
+  } cases[] = {
+      {"SERVFAIL", [](const std::string& q) { return responseTo(q, {}, kServFail); }},
+      {"REFUSED", [](const std::string& q) { return responseTo(q, {}, kRefused); }},
+      {"truncated without a name", truncated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int failures : {1, kPTRRetries, kPTRRetries + 1}) {
+      SCOPED_TRACE(failures);
+      std::atomic<int> asked{0};
+      FakeDNSServer server([&](const std::string& q) {
+        return std::vector<Reply>{{++asked <= failures
+                                       ? c.failure(q)
+                                       : responseTo(q, {{"@", core::kDNSTypePTR, "nas."}})}};
+      });
+      auto got = lookUp({server.peer()}, {"10.0.0.7"}, 1, 30s);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0], failures <= kPTRRetries ? Strings{"nas."} : Strings{});
+      EXPECT_EQ(asked, std::min(failures + 1, kPTRRetries + 1));
+    }
+  }
+}
+
+TEST_F(PTRBatch, ABusyServerNamesEveryone) {
+  // Like dnsmasq with its defaults: at most 150 questions forwarded at once, each answered 20 ms
+  // later; a question beyond that is REFUSED at once.
+  constexpr size_t kLimit = 150;
+  for (const size_t n : {254u, 1000u}) {
+    SCOPED_TRACE(n);
+    std::mutex mu;
+    std::deque<core::Clock::time_point> forwarded;  // when each forwarded one is answered
+    size_t refused = 0, peak = 0;
+    FakeDNSServer server([&](const std::string& q) {
+      std::lock_guard<std::mutex> g(mu);
+      const auto now = core::Clock::now();
+      while (!forwarded.empty() && forwarded.front() <= now) forwarded.pop_front();
+      if (forwarded.size() >= kLimit) {
+        ++refused;
+        return std::vector<Reply>{{responseTo(q, {}, kRefused)}};
+      }
+      forwarded.push_back(now + 20ms);
+      peak = std::max(peak, forwarded.size());
+      Reply r = ptrAnswer(q, "dev.lan.");
+      r.delay = 20ms;
+      return std::vector<Reply>{r};
+    });
+    Strings ips;
+    for (size_t i = 0; i < n; ++i)
+      ips.push_back("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+    auto got = lookUp({server.peer()}, ips, n, 30s);
+    ASSERT_EQ(got.size(), n);
+    size_t named = 0;
+    for (const auto& [i, names] : got) named += names == Strings{"dev.lan."};
+    EXPECT_EQ(named, n);
+    std::lock_guard<std::mutex> g(mu);
+    // Questions beyond the server's window wait for answers instead of going out at once.
+    EXPECT_LE(peak, kLimit);
+    EXPECT_EQ(server.questions().size(), n + refused);
+  }
+}
+
+TEST_F(PTRBatch, NothingListeningFailsAtOnce) {
+  if (pelloran::testing::underWine())
+    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
+  // The port's refusal comes back at once: questions move to the next server, or settle with no
+  // name, long before the budget ends (the helper ends the budget once all are reported).
+  FakeDNSServer answering(
+      [](const std::string& q) { return std::vector<Reply>{ptrAnswer(q, "nas.")}; });
+  // Ports that were free a moment ago: nothing listens there.
+  using pelloran::testing::Listener;
+  const core::Peer nobody{"127.0.0.1", Listener::unusedPort()},
+      nobodyEither{"127.0.0.1", Listener::unusedPort()};
+  const struct {
+    const char* what;
+    std::vector<core::Peer> servers;
+    Strings want;
+  } cases[] = {
+      {"the only server", {nobody}, Strings{}},
+      {"the first of two", {nobody, answering.peer()}, Strings{"nas."}},
+      {"both of two", {nobody, nobodyEither}, Strings{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = lookUp(c.servers, {"10.0.0.7", "10.0.0.8"}, 2, 60s);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], c.want);
+    EXPECT_EQ(got[1], c.want);
+  }
+}
+
+TEST_F(PTRBatch, FloodsDoNotHoldIt) {
+  // From the first question on, the server floods the batch until the batch returns (or a
+  // safety limit passes): junk, the same from another port, or a costly reply to the question
+  // that names nothing and is truncated, so it is not final and is read again each time (far
+  // slower than it is sent). The batch still returns at its deadline, while the flood goes on.
+  const auto junk = [](const std::string&) { return std::string(40, '\x5a'); };
+  const auto costly = [](const std::string& q) {
+    std::string r = pelloran::testing::selfAliasReply(q);
+    r[2] |= 0x02;
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> make;
+    From from;
+  } cases[] = {
+      {"junk", junk, From::Server},
+      {"junk from another port", junk, From::OtherPort},
+      {"costly replies", costly, From::Server},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> returned{false}, outlasted{false};
+    std::atomic<long> sent{0};
+    // Far longer than the batch's budget, short enough that a batch held by the flood sees
+    // it end before returning.
+    const auto safety = core::Clock::now() + 10s;
+    FakeDNSServer server([&](const std::string& q) {
+      Reply r{c.make(q), c.from};
+      r.repeatWhile = [&] {
+        ++sent;
+        if (core::Clock::now() < safety) return !returned.load();
+        outlasted = true;
+        return false;
+      };
+      return std::vector<Reply>{r};
+    });
+    auto got = lookUp({server.peer()}, {"10.0.0.7", "10.0.0.8"}, 2, 300ms);
+    returned = true;
+    for (const auto& [i, names] : got) EXPECT_EQ(names, Strings{}) << i;
+    EXPECT_FALSE(outlasted) << "the batch returned only once the flood had stopped";
+    EXPECT_GT(sent.load(), 0);
+  }
+}
+
+TEST_F(PTRBatch, EachQuestionHasItsOwnRandomID) {
+  std::mutex mu;
+  std::vector<std::uint16_t> ids;
+  FakeDNSServer server([&](const std::string& q) {
+    std::lock_guard<std::mutex> g(mu);
+    ids.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(q[0]) << 8 |
+                                             static_cast<unsigned char>(q[1])));
+    return std::vector<Reply>{{responseTo(q, {}, kNXDomain)}};
+  });
+  constexpr size_t kAddresses = 2000;
+  Strings ips;
+  for (size_t i = 0; i < kAddresses; ++i)
+    ips.push_back("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+  ASSERT_EQ(lookUp({server.peer()}, ips, kAddresses, 60s).size(), kAddresses);
+  std::lock_guard<std::mutex> g(mu);
+  ASSERT_EQ(ids.size(), kAddresses);
+  // Distinct; one seen ID tells nothing of the next (IDs running on from a start would give
+  // 1,999 steps of one); spread over the whole range (random IDs fill ~250 of 256 high bytes).
+  EXPECT_EQ(std::set<std::uint16_t>(ids.begin(), ids.end()).size(), kAddresses);
+  size_t steps = 0;
+  std::set<int> high;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) steps += static_cast<std::uint16_t>(ids[i] - ids[i - 1]) == 1;
+    high.insert(ids[i] >> 8);
+  }
+  EXPECT_LE(steps, 5u);
+  EXPECT_GE(high.size(), 200u);
+}
+
+TEST_F(PTRBatch, HalfwayResendSkipsAServerThatFailedTheQuestion) {
+  FakeDNSServer failing([](const std::string& q) {
+    return std::vector<Reply>{{responseTo(q, {}, kServFail)}};
+  });
+  FakeDNSServer silent([](const std::string&) { return std::vector<Reply>{}; });
+  EXPECT_TRUE(lookUp({failing.peer(), silent.peer()}, {"10.0.0.7"}, 1, 400ms).empty());
+  ASSERT_TRUE(silent.waitForQuestions(2, 10s));
+  EXPECT_EQ(failing.questions().size(), 1u);
+  EXPECT_EQ(silent.questions().size(), 2u);
 }
 
 TEST_F(PTRBatch, SilentServerIsAskedOnceMoreHalfway) {
@@ -214,8 +418,11 @@ TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
   });
   std::vector<std::string> ips;
   for (size_t i = 0; i < kAddresses; ++i) ips.push_back(addressOf(i));
-  // Ended once the six are in; the long budget is only a safety net.
-  auto got = lookUp({server.peer()}, ips, prompt.size(), 60s);
+  // Ended once the six are in. The questions to a silent server are paced so that all have gone
+  // out by halfway: the budget, at the scale of a scan's, sets the pace. Wine sends only about
+  // 1,500 datagrams a second.
+  const auto budget = pelloran::testing::underWine() ? 20s : 4s;
+  auto got = lookUp({server.peer()}, ips, prompt.size(), budget);
   ASSERT_EQ(got.size(), prompt.size());
   for (size_t p : prompt) EXPECT_EQ(got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;
 }

@@ -13,6 +13,7 @@
 #include "lanscan/helpers.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
+#include "support/sandbox.h"
 #include "support/win_calls.h"
 
 namespace pelloran::lanscan {
@@ -20,10 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+using pelloran::testing::underWine;
 
 TEST(WindowsScan, ListKeepsTheContract) {
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), 4s);

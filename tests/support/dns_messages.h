@@ -63,4 +63,23 @@ inline std::string responseTo(const std::string& query, const std::vector<RR>& a
   return r;
 }
 
+// A hostile response near `size` bytes that is costly to read carelessly: the question's name is
+// an alias for a 250-byte name, which hundreds of further records own (each by a pointer) and
+// which is an alias for itself. It names nothing.
+inline std::string selfAliasReply(const std::string& query, size_t size = 4096) {
+  std::string r = responseTo(query, {});
+  std::string longName;
+  while (longName.size() < 240) longName += "abcdefghijklmnopqrstuvwxyz012.";
+  const size_t at = r.size() + 12;  // where the first record's data starts
+  const auto cname = [&](const std::string& owner, const std::string& data) {
+    r += owner + u16(core::kDNSTypeCNAME) + u16(core::kDNSClassIN) + bytes({0, 0, 0, 60}) +
+         u16(static_cast<std::uint16_t>(data.size())) + data;
+  };
+  cname(pointerTo(12), wireName(longName));
+  std::uint16_t count = 1;
+  for (; r.size() + 14 <= size; ++count) cname(pointerTo(at), pointerTo(at));
+  r.replace(6, 2, u16(count));
+  return r;
+}
+
 }  // namespace pelloran::testing

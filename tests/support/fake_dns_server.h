@@ -1,9 +1,10 @@
 // A DNS server for tests (on a free port of 127.0.0.1 unless told otherwise), built on core's
 // sockets so it runs the same on Linux and under Wine. Each query goes to a handler that says
 // what to send back: replies from the server's own socket, or from another port or another
-// address (a spoofer's).
+// address (a spoofer's), at once or after a delay (a server that forwards the question).
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,10 @@ class FakeDNSServer {
   struct Reply {
     std::string bytes;
     From from = From::Server;
+    core::Clock::duration delay{};
+    // When set: sent again and again, as fast as the socket takes it, while this says so (a
+    // flood; the server does nothing else meanwhile).
+    std::function<bool()> repeatWhile = nullptr;
   };
   using Handler = std::function<std::vector<Reply>(const std::string& query)>;
 
@@ -65,10 +70,19 @@ class FakeDNSServer {
     return std::move(d.socket);
   }
 
+  struct Held {
+    core::Clock::time_point due;
+    core::Peer to;
+    Reply reply;
+  };
+
   void serve(const core::Context& ctx) {
     char buf[1024];
+    std::vector<Held> held;
     while (!ctx.done()) {
-      core::waitIO(ctx, sockets_[0], false, core::Clock::now() + std::chrono::milliseconds(50));
+      auto wake = core::Clock::now() + std::chrono::milliseconds(50);
+      for (const Held& h : held) wake = std::min(wake, h.due);
+      core::waitIO(ctx, sockets_[0], false, wake);
       for (;;) {
         const core::Datagram d = core::recvFrom(sockets_[0], buf, sizeof buf);
         if (d.status != core::IOStatus::Done) break;
@@ -79,10 +93,29 @@ class FakeDNSServer {
           questions_.push_back(core::readDNSName(query, core::kDNSHeaderSize, end));
         }
         cv_.notify_all();
-        for (const Reply& r : handler_(query))
-          core::sendTo(sockets_[static_cast<int>(r.from)], d.from, r.bytes);
+        for (Reply& r : handler_(query)) {
+          if (r.delay > core::Clock::duration::zero())
+            held.push_back({core::Clock::now() + r.delay, d.from, std::move(r)});
+          else
+            send(d.from, r);
+        }
+      }
+      const auto now = core::Clock::now();
+      for (auto it = held.begin(); it != held.end();) {
+        if (it->due > now) {
+          ++it;
+          continue;
+        }
+        send(it->to, it->reply);
+        it = held.erase(it);
       }
     }
+  }
+
+  void send(const core::Peer& to, const Reply& r) {
+    const core::Socket& s = sockets_[static_cast<int>(r.from)];
+    core::sendTo(s, to, r.bytes);
+    while (r.repeatWhile && r.repeatWhile()) core::sendTo(s, to, r.bytes);
   }
 
   Handler handler_;

@@ -21,7 +21,12 @@ bool sealedNamespace() {
   return v && std::string(v) == "1";
 }
 int run(const std::initializer_list<std::string>&) { return -1; }
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 #else
+bool underWine() { return false; }
 bool sealedNamespace() {
   // /proc/net follows the reader's namespace (unlike /sys/class/net).
   std::ifstream in("/proc/net/dev");

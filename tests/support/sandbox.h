@@ -9,6 +9,9 @@ namespace pelloran::testing {
 // True inside a network namespace whose only interface is loopback (scripts/sandbox-run).
 bool sealedNamespace();
 
+// True when the Windows build runs under Wine (never elsewhere).
+bool underWine();
+
 // The home/router layout of scripts/netns-topology, when the test runs inside it.
 struct Topology {
   std::string homeNs, routerNs, homeIP, gatewayIP;

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A real device scan (lanscan_scan_run) against the resolver a home router runs, in sealed
+# namespaces: N permanent neighbours on 10.80.0.0/16, and a "router" namespace behind a veth
+# whose 10.81.0.1 is the scan's only nameserver.
+#   dnsmasq: dnsmasq with its default limits (150 concurrent forwarded queries), forwarding to
+#            ptr_stub.py on the router's loopback, which names every address after 30 ms.
+#   nothing: the scan's nameserver is 127.0.0.53, where nothing listens (a stopped local
+#            resolver); the router then receives nothing.
+# Prints per run the scan's length, the names found and the datagrams the router received
+# (the system's own look-ups included) and dropped for want of buffer room.
+#
+#   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3] [dnsmasq|nothing] [scan|ptr]
+#
+# "ptr" runs only our own PTR questions (lanscan_scan_run ptr), without the system's look-up,
+# which also names devices and also sends datagrams to the router.
+#
+# Needs root, iproute2, python3 and dnsmasq-base; nothing leaves the namespaces, which have no
+# route out, and dnsmasq's only upstream is the stub.
+set -euo pipefail
+build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS] [dnsmasq|nothing] [scan|ptr]}
+n=${2:-254}
+rounds=${3:-3}
+mode=${4:-dnsmasq}
+what=${5:-scan}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/neighbours.sh"
+run="$build/bench/lanscan/lanscan_scan_run"
+[ -x "$run" ] || { echo "missing $run" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root" >&2; exit 77; }
+case "$mode" in dnsmasq | nothing) ;; *) echo "resolver: dnsmasq or nothing" >&2; exit 2 ;; esac
+case "$what" in scan) args=() ;; ptr) args=(ptr) ;; *) echo "scan or ptr" >&2; exit 2 ;; esac
+
+ns="pl-rs-$$-${RANDOM}"
+router="$ns-r"
+work=$(mktemp -d)
+stub=""
+dns=""
+stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true; }
+cleanup() {
+  stop "$dns"
+  stop "$stub"
+  ip netns del "$ns" 2>/dev/null || true
+  ip netns del "$router" 2>/dev/null || true
+  rm -rf "/etc/netns/$ns" "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+ip netns add "$ns"
+ip netns add "$router"
+ip -n "$ns" link set lo up
+ip -n "$router" link set lo up
+ip -n "$ns" link add up0 type veth peer name rt0 netns "$router"
+ip -n "$ns" addr add 10.81.0.2/24 dev up0
+ip -n "$ns" link set up0 up
+ip -n "$router" addr add 10.81.0.1/24 dev rt0
+ip -n "$router" link set rt0 up
+
+add_neighbours "$ns" "$n" "$work"
+mkdir -p "/etc/netns/$ns"
+printf '127.0.0.1 localhost\n' > "/etc/netns/$ns/hosts"
+if [ "$mode" = dnsmasq ]; then
+  printf 'nameserver 10.81.0.1\n' > "/etc/netns/$ns/resolv.conf"
+else
+  printf 'nameserver 127.0.0.53\n' > "/etc/netns/$ns/resolv.conf"
+fi
+
+if [ "$mode" = dnsmasq ]; then
+  ip netns exec "$router" python3 "$here/ptr_stub.py" 127.0.0.1:5353 delay=30 '*=.lan.' &
+  stub=$!
+fi
+# Started afresh for each run, so no run finds the names of the one before in its cache.
+start_dnsmasq() {
+  ip netns exec "$router" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv \
+    --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --bind-interfaces \
+    --user=root --pid-file= --log-facility="$work/dnsmasq.log" &
+  dns=$!
+  for _ in $(seq 100); do
+    ip netns exec "$ns" dig +short +tries=1 +time=1 @10.81.0.1 -x 10.81.0.1 2>/dev/null |
+      grep -q . && return
+    sleep 0.1
+  done
+  echo "dnsmasq did not answer" >&2
+  exit 1
+}
+rx() { ip netns exec "$router" cat /sys/class/net/rt0/statistics/rx_packets; }
+drops() { ip netns exec "$router" awk '/^Udp: [0-9]/ {print $6}' /proc/net/snmp; }
+
+echo "$n neighbours; resolver: $mode; $what"
+for ((r = 1; r <= rounds; r++)); do
+  [ "$mode" = dnsmasq ] && start_dnsmasq
+  rx0=$(rx)
+  drops0=$(drops)
+  ip netns exec "$ns" "$run" "${args[@]}" > "$work/out"
+  sleep 1  # the look-ups the scan abandoned still arrive
+  named=$(grep -c '^named ' "$work/out" || true)
+  echo "run $r: $(grep '^elapsed' "$work/out") s, $(grep '^devices' "$work/out") devices," \
+    "named $named, router received $(( $(rx) - rx0 )) datagrams, dropped $(( $(drops) - drops0 ))"
+  stop "$dns"
+  dns=""
+done
