@@ -205,7 +205,11 @@ tk::ObjectPtr chipWidget(std::string_view label, tk::Color fill) {
   back->setMinSize({72, 22});
   back->setCornerRadius(6);
   auto text = textOf(upperCase(label), 10, true, ui::ColorText);
-  return tk::Stack::create({back, tk::Center::create(text)});
+  // Empty edges keep a label wider than the chip's minimum ("this computer") off the rounded
+  // ends: the box's padding stands between them and the text.
+  auto edge = [] { return tk::Rectangle::create(tk::Color{0, 0, 0, 0}); };
+  auto line = tk::HBox::create({edge(), text, edge()});
+  return tk::Stack::create({back, tk::Center::create(line)});
 }
 
 tk::ObjectPtr buildChip(Device d, const PlatformWords& words) {

@@ -670,6 +670,22 @@ TEST(DeviceRow, SelfRowIsTintedAndChipsAreCapitalised) {
     EXPECT_TRUE(find<tk::Text>(row, [&](const tk::Text& t) { return t.text() == texts.chip; }));
   }
   EXPECT_EQ(chipOf(app::chipWidget("file share", ui::ColorError)).label, "FILE SHARE");
+
+  // A label wider than the chip's minimum widens the chip and stays off its rounded ends.
+  for (const char* label : {"this computer", "this PC", "router", "a much longer category"}) {
+    SCOPED_TRACE(label);
+    auto chip = app::chipWidget(label, ui::ColorSuccess);
+    const auto size = chip->minSize();
+    chip->place({10, 20, size.width, size.height});
+    auto back = find<tk::Rectangle>(chip);
+    auto text = find<tk::Text>(chip);
+    ASSERT_TRUE(back && text);
+    const auto cb = back->bounds(), lb = text->bounds();
+    EXPECT_GE(cb.width, 72);
+    EXPECT_GE(lb.x - cb.x, 6);
+    EXPECT_GE(cb.x + cb.width - (lb.x + lb.width), 6);
+    EXPECT_NEAR(lb.x + lb.width / 2, cb.x + cb.width / 2, 1);
+  }
   EXPECT_EQ(chipOf(app::chipWidget("file share", ui::ColorError)).fill, ui::ColorError);
 }
 

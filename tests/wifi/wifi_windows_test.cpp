@@ -7,15 +7,13 @@
 #include <string>
 
 #include "core/win_text.h"
+#include "support/sandbox.h"
 #include "wifi/wlan.h"
 
 namespace pelloran::wifi {
 namespace {
 
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+using pelloran::testing::underWine;
 
 std::wstring programDirectory() {
   wchar_t buf[MAX_PATH];
