@@ -240,12 +240,9 @@ std::optional<std::uint32_t> inetAtonExact(std::string_view s) {
     if (p.empty() && base != 16) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : p) {
-      const unsigned d = isDigit(c)               ? static_cast<unsigned>(c - '0')
-                         : (c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
-                         : (c >= 'A' && c <= 'F') ? static_cast<unsigned>(c - 'A' + 10)
-                                                  : 99;
-      if (d >= base) return std::nullopt;
-      v = v * base + d;
+      const int d = hexValue(c);
+      if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
+      v = v * base + static_cast<unsigned>(d);
       if (v > 0xffffffffu) return std::nullopt;
     }
     const bool last = i + 1 == parts.size();
@@ -260,10 +257,8 @@ std::optional<std::uint32_t> inetAtonExact(std::string_view s) {
 bool looksLikeIPv6(std::string_view s) {
   s = s.substr(0, s.find('%'));
   if (s.find(':') == std::string_view::npos) return false;
-  for (char c : s)
-    if (!(isDigit(c) || c == ':' || c == '.' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-      return false;
-  return true;
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return hexValue(c) >= 0 || c == ':' || c == '.'; });
 }
 
 // Servers glibc's resolver keeps, IPv6 ones included (MAXNS).
@@ -285,8 +280,9 @@ std::vector<std::string> parseResolvConf(std::string_view text) {
         line.substr(0, line.find_first_of(std::string_view(" \t\0", 3)));
     if (address.empty()) continue;
     if (const auto a = inetAtonExact(address)) {
-      out.push_back(std::to_string(*a >> 24) + "." + std::to_string(*a >> 16 & 0xff) + "." +
-                    std::to_string(*a >> 8 & 0xff) + "." + std::to_string(*a & 0xff));
+      out.push_back(
+          dottedDecimal({static_cast<std::uint8_t>(*a >> 24), static_cast<std::uint8_t>(*a >> 16),
+                         static_cast<std::uint8_t>(*a >> 8), static_cast<std::uint8_t>(*a)}));
       ++servers;
     } else if (looksLikeIPv6(address)) {
       ++servers;

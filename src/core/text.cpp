@@ -134,4 +134,9 @@ std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros) {
   return out;
 }
 
+std::string dottedDecimal(const IPv4Octets& ip) {
+  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+         std::to_string(ip[3]);
+}
+
 }  // namespace pelloran::core

@@ -17,6 +17,13 @@ bool isSpace(char c);
 inline bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
+// The value of an ASCII hexadecimal digit; -1 for anything else.
+inline int hexValue(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 std::string_view trim(std::string_view s);
 // Splits at runs of blanks, dropping empty fields (like Go's strings.Fields).
 std::vector<std::string_view> fields(std::string_view s);
@@ -40,6 +47,8 @@ std::optional<std::int64_t> parseInt(std::string_view s);
 using IPv4Octets = std::array<std::uint8_t, 4>;
 enum class LeadingZeros { Refused, Allowed };
 std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros = LeadingZeros::Refused);
+// The form parseIPv4 reads by default: "10.0.255.1".
+std::string dottedDecimal(const IPv4Octets& ip);
 
 // printf-style formatting into a string: the C library's own rounding for %.0f and %.1f.
 template <class... Args>

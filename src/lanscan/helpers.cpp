@@ -12,14 +12,8 @@
 namespace pelloran::lanscan {
 namespace {
 
+using core::hexValue;
 using core::isDigit;
-
-int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // RFC 4291 text: up to eight groups of 1-4 hex digits, one "::" at most, and an optional
 // dotted IPv4 tail in the last 32 bits. No zone.
@@ -226,11 +220,6 @@ std::optional<IPv4Octets> parseIPv4(std::string_view text) {
   const auto v6 = parseIPv6(text);
   if (!v6) return std::nullopt;
   return mappedIPv4(*v6);
-}
-
-std::string dottedDecimal(const IPv4Octets& ip) {
-  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-         std::to_string(ip[3]);
 }
 
 bool isUserVisibleIP(std::string_view ip) {

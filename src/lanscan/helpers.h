@@ -12,13 +12,13 @@
 
 namespace pelloran::lanscan {
 
+using core::dottedDecimal;
 using core::IPv4Octets;
 
 // A device's address: dotted decimal as core::parseIPv4 reads it (no leading zeros), or an
 // IPv4-mapped IPv6 address ("::ffff:192.168.1.1"), reduced to four octets. Anything else gives
 // nullopt.
 std::optional<IPv4Octets> parseIPv4(std::string_view text);
-std::string dottedDecimal(const IPv4Octets& ip);
 
 // True for an address that stands for an ordinary device: IPv4, not loopback, not link-local,
 // below the multicast range, and not ending in .255.

@@ -169,11 +169,7 @@ class Batch {
     if (q.settled) return;
     release(i, server);
     q.failed |= bit(server);
-    while (q.next < servers_.size() && servers_[q.next].down) ++q.next;
-    if (q.next < servers_.size()) {
-      queue(i, q.next++);
-      return;
-    }
+    if (passOn(i)) return;
     if ((q.failed & q.queued) != q.queued || q.waiting > 0) return;
     const std::size_t retryTo = upServerFor(q.retries);
     if (q.retries >= kPTRRetries || retryTo == servers_.size()) {
@@ -185,6 +181,16 @@ class Batch {
     q.failed = q.queued = 0;
     ++q.waiting;
     retries_.push({Clock::now() + wait, i, retryTo});
+  }
+
+  // Queues the question for the next server up that it has not been passed to; false when none
+  // is left.
+  bool passOn(std::size_t i) {
+    Question& q = questions_[i];
+    while (q.next < servers_.size() && servers_[q.next].down) ++q.next;
+    if (q.next == servers_.size()) return false;
+    queue(i, q.next++);
+    return true;
   }
 
   // A server that is up, taking turns by `turn`; servers_.size() when none is.
@@ -215,7 +221,7 @@ class Batch {
       Question& q = questions_[d.question];
       --q.waiting;
       if (q.settled) continue;
-      const std::size_t s = servers_[d.server].down ? upServerFor(d.server) : d.server;
+      const std::size_t s = upServerFor(d.server);
       if (s == servers_.size()) {
         settle(d.question, {});
         continue;
@@ -352,12 +358,7 @@ class Batch {
   void resendOpen() {
     for (std::size_t i = 0; i < questions_.size(); ++i) {
       Question& q = questions_[i];
-      if (q.settled || q.sent == 0 || q.waiting > 0) continue;
-      while (q.next < servers_.size() && servers_[q.next].down) ++q.next;
-      if (q.next < servers_.size()) {
-        queue(i, q.next++);
-        continue;
-      }
+      if (q.settled || q.sent == 0 || q.waiting > 0 || passOn(i)) continue;
       for (std::size_t s = 0; s < servers_.size(); ++s) {
         if ((q.sent & bit(s)) != 0 && (q.failed & bit(s)) == 0 && !servers_[s].down) {
           queue(i, s);
