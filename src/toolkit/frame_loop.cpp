@@ -22,9 +22,8 @@ namespace {
 // Neither goes beyond the screen's room: there the content is cut off instead.
 void fitLimits(Loop& l) {
   const PixelSize least = minimumInside(l.window->minSize(), l.scale, l.room);
-  const Size px{static_cast<float>(least.width), static_cast<float>(least.height)};
-  if (px == l.limits) return;
-  l.limits = px;
+  if (least == l.limits) return;
+  l.limits = least;
   const int w = least.width, h = least.height;
   glfwSetWindowSizeLimits(l.glfw, w, h, GLFW_DONT_CARE, GLFW_DONT_CARE);
   int ww = 0, wh = 0;

@@ -22,7 +22,7 @@ struct Loop {
   GLFWwindow* glfw = nullptr;
   float scale = 1;
   float newScale = 1;      // from the content-scale callback; applied before the next frame
-  Size limits;             // the size limits last given to the window system, in pixels
+  PixelSize limits;        // the size limits last given to the window system
   ScreenRect room;         // where the inside fits with its frame (empty: no monitor known)
   bool wholeFrame = true;  // the next frame draws the whole window, whatever the tree says
   bool animating = false;  // the last frame drew something that moves
