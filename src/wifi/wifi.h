@@ -59,7 +59,8 @@ struct Rating {
   std::int64_t Bars = 0;  // Tier + 1; 0 when not connected
 };
 
-// Pure: reads only the sample.
+// Pure: reads only the sample. A signal that was not measured (RSSIdBm 0) is never rated:
+// the verdict says so and only the router's answers, if any, set the tier.
 Rating Rate(Sample s);
 
 std::string detailFor(const Sample& s, std::int64_t tier, bool gatewayAnswered,
