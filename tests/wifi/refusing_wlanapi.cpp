@@ -1,16 +1,24 @@
 // A wlanapi.dll standing in for the system's where location access is off for desktop programs:
 // one wireless interface in the connected state, whose connection details and BSS list are
-// refused with ERROR_ACCESS_DENIED. scripts/windows-gui-smoke puts it in the Wine prefix's
-// system directory for one run of the program, where the WLAN binding loads it from.
+// refused with ERROR_ACCESS_DENIED. With PELLORAN_STANDIN_WLAN=fail both calls fail for another
+// reason (ERROR_GEN_FAILURE) instead, as a driver that reports nothing does. scripts/windows-gui-
+// smoke puts it in the Wine prefix's system directory for a run of the program, where the WLAN
+// binding loads it from.
 #include <windows.h>
 
 #include <cstring>
 
 namespace {
 
-constexpr DWORD kAccessDenied = 5;
+constexpr DWORD kAccessDenied = 5, kGenFailure = 31;
 constexpr DWORD kConnected = 1;
 constexpr SIZE_T kEntrySize = 532, kStateOffset = 528;
+
+DWORD refusal() {
+  wchar_t buf[8];
+  const DWORD n = GetEnvironmentVariableW(L"PELLORAN_STANDIN_WLAN", buf, 8);
+  return n == 4 && lstrcmpW(buf, L"fail") == 0 ? kGenFailure : kAccessDenied;
+}
 
 }  // namespace
 
@@ -38,12 +46,12 @@ __declspec(dllexport) DWORD WINAPI
     WlanQueryInterface(HANDLE, const GUID*, DWORD, PVOID, PDWORD size, PVOID* data, PVOID) {
   *size = 0;
   *data = nullptr;
-  return kAccessDenied;
+  return refusal();
 }
 __declspec(dllexport) DWORD WINAPI
     WlanGetNetworkBssList(HANDLE, const GUID*, PVOID, DWORD, BOOL, PVOID, PVOID* list) {
   *list = nullptr;
-  return kAccessDenied;
+  return refusal();
 }
 __declspec(dllexport) VOID WINAPI WlanFreeMemory(PVOID memory) {
   if (memory != nullptr) HeapFree(GetProcessHeap(), 0, memory);
