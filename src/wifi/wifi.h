@@ -41,7 +41,9 @@ struct Sample {
 // ---- capture ----
 
 // One blocking reading of the Wi-Fi link, then the gateway probe bounded by ctx. Never fails:
-// what cannot be measured stays zero or empty.
+// what cannot be measured stays zero or empty. A WLAN call the system refuses (access denied)
+// makes the sample LocationDenied with the refusal's code; a refused connection query also
+// leaves it not Connected.
 Sample Capture(const core::Context& ctx);
 Sample platformCapture(const core::Context& ctx);
 
