@@ -3,6 +3,8 @@
 // every platform, so the tests read each; platform_words_<os>.cpp only picks the running one.
 #pragma once
 
+#include <cstdint>
+
 namespace pelloran::app {
 
 struct PlatformWords {
@@ -14,6 +16,13 @@ struct PlatformWords {
   const char* bannerDenied;         // the permission banner, access refused
   const char* promptPending;        // "Location access" row after "Not yet decided"
   const char* reEnable;             // "Location access" row after "Denied"
+  // Where no permission guards the Wi-Fi details: the "Location access" row; null elsewhere.
+  const char* locationNotAsked;
+  // The settings page where location access is allowed, as the system opens it; null where
+  // there is none.
+  const char* locationSettings;
+  // The name of one of the system's own refusal codes, or null for the common names.
+  const char* (*rawCodeName)(std::int64_t raw);
 };
 
 extern const PlatformWords kWindowsWords;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/shell.h"
+#include "app/system_settings.h"
 #include "app/tabs.h"
 #include "core/text.h"
 #include "ui/theme.h"
@@ -37,6 +38,7 @@ constexpr const char* kRestartHeadline = "Restart to refresh Wi-Fi";
 constexpr const char* kNotOnWifiHeadline = "Not on Wi-Fi";
 constexpr const char* kHiddenNetwork = "Hidden (restart Pelloran to refresh)";
 constexpr const char* kNotOnWifiRow = "Not on Wi-Fi (wired connection or Wi-Fi off)";
+constexpr const char* kWithheldNetwork = "Hidden until location access is allowed";
 
 constexpr const char* kBannerTitle = "Location permission needed";
 constexpr const char* kRouterSilent = "\u2014 (the router did not answer)";
@@ -72,7 +74,9 @@ Verdict verdictFor(const Sample& s, const PlatformWords& words) {
 
 std::string connectedTo(const Sample& s) {
   if (s.Connected) return orDash(s.SSID);
-  if (s.LocationStatus == wifi::LocationGranted && s.RSSIdBm != 0) return kHiddenNetwork;
+  // Withheld details say nothing about whether Wi-Fi is up.
+  if (s.LocationStatus != wifi::LocationGranted) return kWithheldNetwork;
+  if (s.RSSIdBm != 0) return kHiddenNetwork;
   return kNotOnWifiRow;
 }
 
@@ -80,7 +84,8 @@ bool gatewayUnknown(const Sample& s) {
   return !s.Connected || s.GatewayIP.empty();
 }
 
-std::string rawStatusName(std::int64_t raw) {
+std::string rawStatusName(std::int64_t raw, const PlatformWords& words) {
+  if (const char* own = words.rawCodeName(raw)) return format("raw=%lld %s", ll(raw), own);
   switch (raw) {
     case 0:
       return "raw=0 NotDetermined";
@@ -193,7 +198,9 @@ std::string formatAPs(const Sample& s) {
 
 std::string formatLocationStatus(wifi::LocationStatus status, std::optional<std::int64_t> raw,
                                  const PlatformWords& words) {
-  const std::string name = raw ? rawStatusName(*raw) : std::string();
+  if (status == wifi::LocationGranted && !raw && words.locationNotAsked)
+    return words.locationNotAsked;
+  const std::string name = raw ? rawStatusName(*raw, words) : std::string();
   auto dotted = [&](std::string s) { return raw ? s + " \u00B7 " + name : s; };
   auto bracketed = [&](std::string s) { return raw ? s + " (" + name + ")" : s; };
   switch (status) {
@@ -211,7 +218,7 @@ std::string formatLocationStatus(wifi::LocationStatus status, std::optional<std:
 // ---- the permission banner -------------------------------------------------------------------
 
 PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>&,
-                                       const PlatformWords& words) {
+                                       const PlatformWords& words, OpenSettings open) {
   auto back = tk::Rectangle::create(ui::ColorHeader);
   auto stripe = tk::Rectangle::create(ui::ColorWarning);
   stripe->setMinSize({4, 0});
@@ -219,10 +226,14 @@ PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>&,
   auto title = tk::Border::create(nullptr, nullptr, tk::Icon::create("warning"), nullptr,
                                   textOf(kBannerTitle, 14, {.bold = true}, ui::ColorText));
   auto body = wrappingLabel("");
-  // Nothing to grant or open on this platform: the buttons only show the way.
-  auto grant = tk::Button::create("Grant permission", [] {});
+  // No desktop program can grant itself location access: both buttons open the page where the
+  // user allows it, where the system has one.
+  auto openPage = [&words, open = std::move(open)] {
+    if (words.locationSettings != nullptr) open(words.locationSettings);
+  };
+  auto grant = tk::Button::create("Grant permission", openPage);
   grant->setImportance(tk::Importance::High);
-  auto settings = tk::Button::create("Open Location Settings", [] {});
+  auto settings = tk::Button::create("Open Location Settings", openPage);
   settings->setImportance(tk::Importance::Medium);
   auto buttons = tk::HBox::create({grant, settings, tk::Spacer::create()});
 
@@ -320,13 +331,13 @@ std::thread startSampler(core::Context ctx, CaptureFn capture, core::Clock::dura
 
 // ---- the tab ---------------------------------------------------------------------------------
 
-WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window,
-                             const PlatformWords& words) {
+WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window, const PlatformWords& words,
+                             OpenSettings open) {
   auto st = std::make_shared<WifiRenderState>();
   st->words = &words;
 
   auto intro = wrappingLabel(kIntro);
-  auto [banner, updateBanner] = buildPermissionBanner(window, words);
+  auto [banner, updateBanner] = buildPermissionBanner(window, words, std::move(open));
 
   st->headline = textOf(kStartHeadline, 22, {.bold = true}, ui::ColorText);
   st->advice = wrappingLabel(words.startAdvice);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/platform_words.h"
+#include "app/system_settings.h"
 #include "core/context.h"
 #include "toolkit/toolkit.h"
 #include "wifi/wifi.h"
@@ -48,10 +49,14 @@ struct PermissionBanner {
   UpdateBanner updateBanner;
 };
 
-// Built hidden, body empty, both buttons visible. The window is not used; words must outlive the
-// banner.
+// Opens a settings page of the system by its address (the words' locationSettings).
+using OpenSettings = std::function<void(const std::string& uri)>;
+
+// Built hidden, body empty, both buttons visible; both buttons open the location settings with
+// `open`. The window is not used; words must outlive the banner.
 PermissionBanner buildPermissionBanner(const std::shared_ptr<tk::Window>& window,
-                                       const PlatformWords& words = platformWords());
+                                       const PlatformWords& words = platformWords(),
+                                       OpenSettings open = openSystemSettings);
 
 // Touched only on the event-loop thread, so no lock.
 struct WifiRenderState {
@@ -114,7 +119,8 @@ struct WifiTabView {
   std::shared_ptr<WifiRenderState> state;
 };
 WifiTabView buildWifiTabView(const std::shared_ptr<tk::Window>& window,
-                             const PlatformWords& words = platformWords());
+                             const PlatformWords& words = platformWords(),
+                             OpenSettings open = openSystemSettings);
 
 // The tree plus its running worker (wifiTab with the capture, context and period given).
 struct WifiTab {

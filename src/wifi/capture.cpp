@@ -42,9 +42,19 @@ void readWifi(Sample& s, WlanApi& api, WlanHandle handle) {
   const auto iface = pickConnectedInterface(api, handle);
   if (!iface) return;
   s.Connected = true;
-  if (const auto attributes = queryCurrentConnection(api, handle, iface->guid))
+  WlanResult queryRc = kWlanSuccess, bssRc = kWlanSuccess;
+  if (const auto attributes = queryCurrentConnection(api, handle, iface->guid, &queryRc))
     readConnection(s, *attributes);
-  if (const auto entries = bssList(api, handle, iface->guid)) readAccessPoint(s, *entries);
+  if (const auto entries = bssList(api, handle, iface->guid, &bssRc)) readAccessPoint(s, *entries);
+  // A refusal is the system's permission speaking, not a missing value. Nothing is kept from one
+  // capture to the next, so the readings come back with the first capture after access is allowed.
+  if (queryRc == kWlanAccessDenied || bssRc == kWlanAccessDenied) {
+    s.LocationStatus = LocationDenied;
+    s.LocationStatusRaw = kWlanAccessDenied;
+  }
+  // Without the connection's details nothing of the link is known: the refused call counts as
+  // the failed API that leaves Connected false.
+  if (queryRc == kWlanAccessDenied) s.Connected = false;
 }
 
 }  // namespace
@@ -98,13 +108,14 @@ std::optional<WlanInterfaceEntry> pickConnectedInterface(WlanApi& api, WlanHandl
 }
 
 std::optional<std::vector<std::uint8_t>> queryCurrentConnection(WlanApi& api, WlanHandle handle,
-                                                                const WlanGuid& guid) {
+                                                                const WlanGuid& guid,
+                                                                WlanResult* rc) {
   std::uint32_t size = 0;
   std::uint8_t* data = nullptr;
-  if (api.WlanQueryInterface(handle, guid, kOpcodeCurrentConnection, &size, &data) !=
-          kWlanSuccess ||
-      data == nullptr)
-    return {};
+  const WlanResult result =
+      api.WlanQueryInterface(handle, guid, kOpcodeCurrentConnection, &size, &data);
+  if (rc != nullptr) *rc = result;
+  if (result != kWlanSuccess || data == nullptr) return {};
   std::optional<std::vector<std::uint8_t>> out;
   if (size >= kConnectionAttributesSize) out.emplace(data, data + kConnectionAttributesSize);
   wlanFreeMemory(api, data);
@@ -112,11 +123,11 @@ std::optional<std::vector<std::uint8_t>> queryCurrentConnection(WlanApi& api, Wl
 }
 
 std::optional<std::vector<wlanBssEntry>> bssList(WlanApi& api, WlanHandle handle,
-                                                 const WlanGuid& guid) {
+                                                 const WlanGuid& guid, WlanResult* rc) {
   std::uint8_t* list = nullptr;
-  if (api.WlanGetNetworkBssList(handle, guid, kBssTypeAny, false, &list) != kWlanSuccess ||
-      list == nullptr)
-    return {};
+  const WlanResult result = api.WlanGetNetworkBssList(handle, guid, kBssTypeAny, false, &list);
+  if (rc != nullptr) *rc = result;
+  if (result != kWlanSuccess || list == nullptr) return {};
   std::vector<wlanBssEntry> entries;
   const std::uint32_t n = bssListCount(list);
   entries.reserve(n);

@@ -5,9 +5,9 @@
 namespace pelloran::wifi {
 namespace {
 
-constexpr const char* kNotConnectedHeadline = "Not connected to WiFi";
+constexpr const char* kNotConnectedHeadline = "Not connected to Wi-Fi";
 constexpr const char* kNotConnectedDetail =
-    "You're on a wired connection or no WiFi adapter is available.";
+    "You're on a wired connection or no Wi-Fi adapter is available.";
 constexpr const char* kExcellentWithGateway =
     "Signal is strong (%lld dBm), router responds in %lld ms, no packet loss.";
 constexpr const char* kExcellentNoGateway =
@@ -15,20 +15,39 @@ constexpr const char* kExcellentNoGateway =
 constexpr const char* kSignalSentence =
     "Signal is %s (%lld dBm). Walking closer to your router may help.";
 constexpr const char* kLatencySentence =
-    "Router takes %lld ms to respond \u2014 your WiFi link is slow or congested.";
+    "Router takes %lld ms to respond \u2014 your Wi-Fi link is slow or congested.";
 constexpr const char* kLossSentence =
     "%lld%% of probes to the router are being lost \u2014 packets are dropping over the air.";
+// A connected link whose adapter reported no signal level: nothing to rate the signal by.
+constexpr const char* kSignalUnreadHeadline = "Couldn't read the signal strength";
+constexpr const char* kSignalUnreadWithGateway =
+    "Wi-Fi is connected, but the adapter didn't report a signal level. The router responds in "
+    "%lld ms with %lld%% packet loss.";
+constexpr const char* kSignalUnreadNoGateway =
+    "Wi-Fi is connected, but the adapter didn't report a signal level, and the router didn't "
+    "answer. The next reading may have them.";
 
 using core::format;
 
 long long ll(std::int64_t v) { return static_cast<long long>(v); }
 
+// The signal is left out: only the router's answers can be rated, and without them nothing is.
+Rating rateUnreadSignal(const Sample& s, bool gatewayAnswered) {
+  if (!gatewayAnswered)
+    return {TierPoor, kSignalUnreadHeadline, kSignalUnreadNoGateway, barsFor(TierPoor)};
+  const std::int64_t tier = minTier({ratePing(s.GatewayPingMs), rateLoss(s.GatewayLossPct)});
+  return {tier, kSignalUnreadHeadline,
+          format(kSignalUnreadWithGateway, ll(s.GatewayPingMs), ll(s.GatewayLossPct)),
+          barsFor(tier)};
+}
+
 }  // namespace
 
 Rating Rate(Sample s) {
   if (!s.Connected) return {TierPoor, kNotConnectedHeadline, kNotConnectedDetail, 0};
-  const std::int64_t signal = rateRSSI(s.RSSIdBm);
   const bool answered = !s.GatewayIP.empty() && s.GatewayPingMs > 0;
+  if (s.RSSIdBm == 0) return rateUnreadSignal(s, answered);
+  const std::int64_t signal = rateRSSI(s.RSSIdBm);
   std::int64_t latency = 0, loss = 0, tier = signal;
   if (answered) {
     latency = ratePing(s.GatewayPingMs);

@@ -41,7 +41,9 @@ struct Sample {
 // ---- capture ----
 
 // One blocking reading of the Wi-Fi link, then the gateway probe bounded by ctx. Never fails:
-// what cannot be measured stays zero or empty.
+// what cannot be measured stays zero or empty. A WLAN call the system refuses (access denied)
+// makes the sample LocationDenied with the refusal's code; a refused connection query also
+// leaves it not Connected.
 Sample Capture(const core::Context& ctx);
 Sample platformCapture(const core::Context& ctx);
 
@@ -59,7 +61,8 @@ struct Rating {
   std::int64_t Bars = 0;  // Tier + 1; 0 when not connected
 };
 
-// Pure: reads only the sample.
+// Pure: reads only the sample. A signal that was not measured (RSSIdBm 0) is never rated:
+// the verdict says so and only the router's answers, if any, set the tier.
 Rating Rate(Sample s);
 
 std::string detailFor(const Sample& s, std::int64_t tier, bool gatewayAnswered,

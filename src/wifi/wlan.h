@@ -21,6 +21,9 @@ using WlanHandle = std::uintptr_t;
 using WlanResult = std::uint32_t;  // 0 is success
 
 inline constexpr WlanResult kWlanSuccess = 0;
+// ERROR_ACCESS_DENIED: the system withholds the link's details from this program (Windows does
+// so while location access is off for desktop programs).
+inline constexpr WlanResult kWlanAccessDenied = 5;
 inline constexpr std::uint32_t kWlanClientVersion = 2;
 inline constexpr std::uint32_t kOpcodeCurrentConnection = 7;
 inline constexpr std::uint32_t kBssTypeAny = 3;
@@ -61,10 +64,12 @@ std::optional<WlanHandle> wlanOpenHandle(WlanApi& api);
 void wlanCloseHandle(WlanApi& api, WlanHandle handle);
 void wlanFreeMemory(WlanApi& api, void* memory);
 std::optional<WlanInterfaceEntry> pickConnectedInterface(WlanApi& api, WlanHandle handle);
+// Both give the call's result code through `rc` when asked.
 std::optional<std::vector<std::uint8_t>> queryCurrentConnection(WlanApi& api, WlanHandle handle,
-                                                                const WlanGuid& guid);
+                                                                const WlanGuid& guid,
+                                                                WlanResult* rc = nullptr);
 std::optional<std::vector<wlanBssEntry>> bssList(WlanApi& api, WlanHandle handle,
-                                                 const WlanGuid& guid);
+                                                 const WlanGuid& guid, WlanResult* rc = nullptr);
 
 // ---- pure mappings ----
 

@@ -23,7 +23,6 @@ using app::kHistoryLength;
 using wifi::Sample;
 
 const std::string kDash = "\u2014";
-const std::string kGranted = "Granted \u2713";
 
 using pelloran::testing::PlatformTexts;
 using pelloran::testing::platformTexts;
@@ -253,6 +252,7 @@ const std::string kNeedsPermissionAdvice =
     "Grant location access to Pelloran (see the banner above) and Wi-Fi network details will "
     "appear.";
 const std::string kNotOnWifiRow = "Not on Wi-Fi (wired connection or Wi-Fi off)";
+const std::string kWithheldRow = "Hidden until location access is allowed";
 const std::string kPingHint = "\u2014 (the router did not answer)";
 
 // The cases on the given platform's words.
@@ -261,6 +261,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
   const std::string d = kDash;
   const std::string kNotOnWifiAdvice = texts.notOnWifiAdvice;
   const std::string kRestartAdvice = texts.restartAdvice;
+  const std::string kGranted = texts.grantedRow;
   {
     Sample s;
     cases.push_back({"not connected",
@@ -291,7 +292,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kNotOnWifiRow, d, d, d, d, d, d, d, texts.notDeterminedRow}});
+                     {kWithheldRow, d, d, d, d, d, d, d, texts.notDeterminedRow}});
   }
   {
     Sample s;
@@ -301,7 +302,21 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kNotOnWifiRow, d, d, d, d, d, d, d, texts.deniedRow}});
+                     {kWithheldRow, d, d, d, d, d, d, d, texts.deniedRow}});
+  }
+  {
+    // As the capture leaves it when the system refuses the connection's details.
+    Sample s;
+    s.LocationStatus = wifi::LocationDenied;
+    s.LocationStatusRaw = 5;
+    s.GatewayIP = "10.0.0.1";
+    s.GatewayPingMs = 4;
+    cases.push_back({"WLAN calls refused",
+                     s,
+                     "Wi-Fi info needs permission",
+                     ui::ColorPoor,
+                     kNeedsPermissionAdvice,
+                     {kWithheldRow, d, d, d, d, d, "10.0.0.1", d, texts.refusedRow}});
   }
   {
     Sample s;
@@ -343,6 +358,19 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
   }
   {
     Sample s = excellent();
+    s.RSSIdBm = 0;
+    s.GatewayPingMs = 20;
+    cases.push_back({"connected, signal not reported",
+                     s,
+                     "Couldn't read the signal strength",
+                     ui::ColorWarning,
+                     "Wi-Fi is connected, but the adapter didn't report a signal level. The router "
+                     "responds in 20 ms with 0% packet loss.",
+                     {"Home", "20 ms", "0%", d, "866 Mbps", "channel 36 \u00B7 5 GHz",
+                      "192.168.1.1", "2 other networks sharing this channel", kGranted}});
+  }
+  {
+    Sample s = excellent();
     s.RSSIdBm = -70;
     s.GatewayPingMs = 0;
     s.GatewayLossPct = 100;
@@ -367,7 +395,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
          s,
          "Poor \u2014 try moving closer to your router",
          ui::ColorPoor,
-         "Router takes 80 ms to respond \u2014 your WiFi link is slow or congested.",
+         "Router takes 80 ms to respond \u2014 your Wi-Fi link is slow or congested.",
          {"Home", "80 ms", "3%", "-45 dBm  (excellent)", "866 Mbps", "channel 36 \u00B7 5 GHz",
           "192.168.1.1", "2 other networks sharing this channel",
           "Unknown \u00B7 raw=-1 UNRECOGNISED"}});
@@ -487,7 +515,7 @@ TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
   // No capture reports one: the status alone.
   for (const auto& t : platformTexts()) {
     SCOPED_TRACE(t.platform);
-    EXPECT_EQ(app::formatLocationStatus(0, std::nullopt, *t.words), kGranted);
+    EXPECT_EQ(app::formatLocationStatus(0, std::nullopt, *t.words), t.grantedRow);
     EXPECT_EQ(app::formatLocationStatus(1, std::nullopt, *t.words), t.notDeterminedRow);
     EXPECT_EQ(app::formatLocationStatus(2, std::nullopt, *t.words), t.deniedRow);
     for (std::int64_t other : {3, 4, -1, 100})
@@ -500,7 +528,8 @@ TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
       {2, "raw=2 Denied"},
       {3, "raw=3 AuthorizedAlways"},
       {4, "raw=4 AuthorizedWhenInUse"},
-      {5, "raw=5 UNRECOGNISED"},
+      {5, "raw=5 AccessDenied"},
+      {6, "raw=6 UNRECOGNISED"},
       {-3, "raw=-3 UNRECOGNISED"},
       {1LL << 40, "raw=1099511627776 UNRECOGNISED"}};
   for (const auto& [raw, name] : raws) {
@@ -510,7 +539,7 @@ TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
         "Not yet decided (" + name + ") \u2014 please respond to the Windows location prompt");
     EXPECT_EQ(app::formatLocationStatus(2, raw, words),
               "Denied (" + name +
-                  ") \u2014 open Settings \u2192 Privacy & security \u2192 Location to re-enable");
+                  ") \u2014 allow it in Settings \u2192 Privacy & security \u2192 Location");
     for (std::int64_t other : {3, 4, -1, 100})
       EXPECT_EQ(app::formatLocationStatus(other, raw, words), "Unknown \u00B7 " + name) << other;
   }
@@ -601,7 +630,9 @@ TEST_F(WifiTab, SteadyLinkRepaintsNothingAndAChangeRepaintsOnlyWhatMoved) {
 // ---- the banner ------------------------------------------------------------------------------
 
 TEST_P(WifiTabWords, BannerFollowsTheStatus) {
-  auto [banner, update] = app::buildPermissionBanner(window, *GetParam().words);
+  std::vector<std::string> opened;
+  auto [banner, update] = app::buildPermissionBanner(
+      window, *GetParam().words, [&](const std::string& uri) { opened.push_back(uri); });
   auto grant = button(banner, "Grant permission");
   auto settings = button(banner, "Open Location Settings");
   auto body = find<tk::Label>(banner);
@@ -652,12 +683,40 @@ TEST_P(WifiTabWords, BannerFollowsTheStatus) {
     EXPECT_TRUE(grant->visible()) << other;
   }
 
-  // The buttons do nothing.
+  // No program can grant itself the permission: both buttons open the system's location
+  // settings where it has them, and change nothing in the banner.
   update(2);
   settings->tap();
+  update(1);
   grant->tap();
+  const std::string page = GetParam().locationSettings;
+  const std::vector<std::string> want =
+      page.empty() ? std::vector<std::string>{} : std::vector<std::string>{page, page};
+  EXPECT_EQ(opened, want);
+  update(2);
   EXPECT_TRUE(banner->visible());
   EXPECT_EQ(body->text(), denied);
+}
+
+// The sample after access was allowed again shows the readings: nothing of the refusal stays.
+TEST_P(WifiTabWords, ReadingsReturnWithTheFirstSampleAfterAccessIsAllowed) {
+  auto top = all<tk::VBox>(view.root).front();
+  auto banner = top->children()[1];
+  Sample refused;
+  refused.LocationStatus = wifi::LocationDenied;
+  refused.LocationStatusRaw = 5;
+  app::renderSample(*st, refused);
+  ASSERT_TRUE(banner->visible());
+  EXPECT_EQ(st->values[8]->text(), GetParam().refusedRow);
+
+  app::renderSample(*st, excellent());
+  EXPECT_FALSE(banner->visible());
+  EXPECT_EQ(st->headline->text(), "Excellent \u2014 you're in a great spot");
+  EXPECT_EQ(st->values[0]->text(), "Home");
+  EXPECT_EQ(st->values[3]->text(), "-45 dBm  (excellent)");
+  EXPECT_EQ(st->values[8]->text(), GetParam().grantedRow);
+  EXPECT_EQ(st->bars[28]->fill(), ui::ColorPoor);
+  EXPECT_EQ(st->bars[29]->fill(), ui::ColorSuccess);
 }
 
 TEST_F(WifiTab, RenderShowsTheBannerForTheSamplesStatus) {
@@ -843,7 +902,7 @@ TEST_F(WifiTab, TabSamplesThroughItsWorkerIntoTheWidgets) {
   EXPECT_EQ(state->headline->color(), ui::ColorPoor);
   EXPECT_EQ(state->values[0]->text(), kNotOnWifiRow);
   EXPECT_EQ(state->values[6]->text(), "10.77.0.1");
-  EXPECT_EQ(state->values[8]->text(), kGranted);
+  EXPECT_EQ(state->values[8]->text(), runningTexts().grantedRow);
   const std::size_t n = state->history.size();
   ASSERT_GE(n, 3u);
   for (std::size_t i = 0; i < kHistoryLength; ++i)

@@ -149,6 +149,61 @@ TEST(CaptureFailures, FailedConnectionQueryStillFetchesTheBssList) {
   EXPECT_EQ(f.bssAsked.size(), 1u);
 }
 
+// Windows withholds the connection's details and the BSS list (ERROR_ACCESS_DENIED) while
+// location access is off for desktop programs.
+TEST(CaptureRefused, AccessDeniedMakesTheSampleLocationDenied) {
+  struct Case {
+    const char* name;
+    WlanResult query, bss;
+    Wifi want;
+  };
+  const Case cases[] = {
+      {"both refused", kWlanAccessDenied, kWlanAccessDenied, kNotConnected},
+      {"connection query refused", kWlanAccessDenied, kWlanSuccess, kNotConnected},
+      {"BSS list refused", kWlanSuccess, kWlanAccessDenied, kConnectionOnly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWlan f = healthy();
+    f.queryResult = c.query;
+    f.bssResult = c.bss;
+    const Captured r = capture(f);
+    const Sample& s = r.sample;
+    EXPECT_EQ(s.LocationStatus, LocationDenied);
+    EXPECT_EQ(s.LocationStatusRaw, std::optional<std::int64_t>(5));
+    EXPECT_EQ(s.Connected, c.want.connected);
+    EXPECT_EQ(s.SSID, c.want.ssid);
+    EXPECT_EQ(s.RSSIdBm, c.want.rssi);
+    EXPECT_EQ(s.Channel, c.want.channel);
+    // The gateway is still measured; the handle and every buffer are released as always.
+    EXPECT_EQ(s.GatewayIP, kGateway.ip);
+    EXPECT_EQ(f.closed, 1);
+    EXPECT_TRUE(f.live.empty());
+    EXPECT_EQ(f.bad, 0);
+  }
+  // Other failures of the same calls say nothing about permission.
+  for (WlanResult other : {1u, 87u, 1168u, 0x80342002u}) {
+    FakeWlan f = healthy();
+    f.queryResult = other;
+    f.bssResult = other;
+    const Sample s = capture(f).sample;
+    EXPECT_EQ(s.LocationStatus, LocationGranted) << other;
+    EXPECT_FALSE(s.LocationStatusRaw.has_value()) << other;
+    EXPECT_TRUE(s.Connected) << other;
+  }
+}
+
+TEST(CaptureRefused, ReadingsReturnWithTheFirstCaptureAfterAccessIsAllowed) {
+  FakeWlan f = healthy();
+  f.queryResult = f.bssResult = kWlanAccessDenied;
+  EXPECT_EQ(capture(f).sample.LocationStatus, LocationDenied);
+  f.queryResult = f.bssResult = kWlanSuccess;
+  const Sample s = capture(f).sample;
+  expectWifi(s, {true, "HomeNet", kApBssid, -58, 866, 36, "5 GHz", 1});
+  EXPECT_EQ(f.opened, 2);
+  EXPECT_EQ(f.closed, 2);
+}
+
 TEST(Capture, PassesTheCallArgumentsTheApiExpects) {
   FakeWlan f = healthy();
   capture(f);
