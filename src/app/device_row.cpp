@@ -3,6 +3,7 @@
 
 #include "app/devices_tab.h"
 #include "core/text.h"
+#include "lanscan/helpers.h"
 #include "ui/theme.h"
 
 namespace pelloran::app {
@@ -154,17 +155,20 @@ std::string devicedSubline(Device d) {
   return line;
 }
 
-bool isRouter(Device d) {
+bool isRouter(Device d, std::string_view gateway) {
+  // The gateway's address as the routing table gives it, the device's as the ARP table lists it:
+  // compared as addresses, not as texts.
+  if (const auto gw = lanscan::parseIPv4(gateway)) return lanscan::parseIPv4(d.IP) == gw;
   const auto parts = core::split(d.IP, '.');
   return parts.size() == 4 && (parts[3] == "1" || parts[3] == "254");
 }
 
-std::string iconForDevice(Device d) {
+std::string iconForDevice(Device d, std::string_view gateway) {
   const std::string services = core::toLower(d.Services);
   const std::string vendor = core::toLower(d.Vendor);
   const std::string name = core::toLower(d.DisplayName());
   if (d.IsSelf) return "\U0001F5A5";
-  if (isRouter(d)) return "\U0001F4E1";
+  if (isRouter(d, gateway)) return "\U0001F4E1";
   if (containsAny(services, {"_printer.", "_ipp.", "_ipps."})) return "\U0001F5A8";
   if (containsAny(services,
                   {"_airplay.", "_googlecast.", "_spotify-connect.", "_sonos.", "_raop."}))
@@ -212,17 +216,17 @@ tk::ObjectPtr chipWidget(std::string_view label, tk::Color fill) {
   return tk::Stack::create({back, tk::Center::create(line)});
 }
 
-tk::ObjectPtr buildChip(Device d, const PlatformWords& words) {
+tk::ObjectPtr buildChip(Device d, const PlatformWords& words, std::string_view gateway) {
   if (d.IsSelf) return chipWidget(words.thisMachine, ui::ColorSuccess);
-  if (isRouter(d)) return chipWidget("router", ui::ColorAccent);
+  if (isRouter(d, gateway)) return chipWidget("router", ui::ColorAccent);
   if (d.Services.empty()) return tk::Spacer::create();
   return chipWidget(deviceCategory(d), ui::ColorTextMuted);
 }
 
-tk::ObjectPtr deviceRow(Device d, const PlatformWords& words) {
+tk::ObjectPtr deviceRow(Device d, const PlatformWords& words, std::string_view gateway) {
   auto back = tk::Rectangle::create(rowBackground(d));
   back->setMinSize({0, 56});
-  auto icon = tk::Padded::create(textOf(iconForDevice(d), 22, false, ui::ColorText));
+  auto icon = tk::Padded::create(textOf(iconForDevice(d, gateway), 22, false, ui::ColorText));
   // Names and sublines come from the network and can be any length: they end in "…" where the
   // row is too narrow, so no device widens the window.
   auto name = textOf(d.DisplayName(), 14, true, ui::ColorText);
@@ -230,8 +234,8 @@ tk::ObjectPtr deviceRow(Device d, const PlatformWords& words) {
   auto subline = textOf(devicedSubline(d), 11, false, ui::ColorTextMuted);
   subline->setTruncation(tk::Truncation::Ellipsis);
   auto middle = tk::VBox::create({name, subline});
-  auto front =
-      tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, buildChip(d, words), middle));
+  auto chip = buildChip(d, words, gateway);
+  auto front = tk::Padded::create(tk::Border::create(nullptr, nullptr, icon, chip, middle));
   return tk::Stack::create({back, front});
 }
 

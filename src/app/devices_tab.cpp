@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "app/tabs.h"
 #include "ui/theme.h"
+#include "wifi/gateway.h"
 
 namespace pelloran::app {
 namespace {
@@ -17,9 +18,9 @@ namespace {
 using lanscan::Device;
 
 constexpr const char* kIntro =
-    "Every device sharing your Wi-Fi or Ethernet network. Devices that show as Unknown often use "
-    "Apple's or Google's privacy-MAC feature, which hides the manufacturer until they announce "
-    "themselves via Bonjour.";
+    "Every device sharing your Wi-Fi or Ethernet network. A device listed without a manufacturer "
+    "often uses a private, randomised address \u2014 a privacy feature of many phones, tablets "
+    "and computers \u2014 which hides who made it.";
 constexpr const char* kScanning = "Scanning\u2026";
 constexpr const char* kScanAgain = "\u21BB Scan again";
 constexpr const char* kNothingFound =
@@ -30,6 +31,7 @@ constexpr const char* kNothingFound =
 // weakly: the button owns the action, which owns this.
 struct ScanState {
   ScanFn scan;
+  GatewayFn gateway;
   SpawnFn spawn;
   std::weak_ptr<tk::Text> status;
   std::weak_ptr<tk::Button> button;
@@ -41,12 +43,12 @@ struct ScanState {
 };
 
 // Event-loop thread: the new rows and status first, then the button back.
-void completeScan(ScanState& st, const std::vector<Device>& devices) {
+void completeScan(ScanState& st, const std::vector<Device>& devices, const std::string& gateway) {
   auto status = st.status.lock();
   auto button = st.button.lock();
   auto list = st.list.lock();
   if (!status || !button || !list) return;
-  renderDevices(*list, *status, devices, *st.words);
+  renderDevices(*list, *status, devices, *st.words, gateway);
   button->enable();
 }
 
@@ -64,13 +66,23 @@ void startScanNow(const std::shared_ptr<ScanState>& st) {
     status->refresh();
   }
   st->spawn([st] {
+    // The router is the device at the gateway's address. Reading it may run a command, so it
+    // happens here, under a deadline of its own that leaves the scan its whole time.
+    std::string gateway;
+    if (st->gateway) {
+      auto [gatewayCtx, releaseGateway] =
+          core::withTimeout(core::Context::background(), kGatewayReadTimeout);
+      gateway = st->gateway(gatewayCtx);
+    }
     auto [ctx, release] = core::withTimeout(core::Context::background(), kScanTimeout);
     std::vector<Device> devices = st->scan(ctx);
     {
       std::lock_guard<std::mutex> lock(st->mu);
       st->running = false;
     }
-    tk::runOnMain([st, devices = std::move(devices)] { completeScan(*st, devices); });
+    tk::runOnMain([st, devices = std::move(devices), gateway = std::move(gateway)] {
+      completeScan(*st, devices, gateway);
+    });
   });
 }
 
@@ -84,19 +96,20 @@ std::string summaryText(const std::vector<Device>& devices) {
 }
 
 void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<Device>& devices,
-                   const PlatformWords& words) {
+                   const PlatformWords& words, std::string_view gateway) {
   list.removeAll();
   if (devices.empty()) {
     list.add(wrappingLabel(kNothingFound));
   } else {
-    for (const Device& d : devices) list.add(deviceRow(d, words));
+    for (const Device& d : devices) list.add(deviceRow(d, words, gateway));
   }
   list.refresh();
   status.setText(summaryText(devices));
   status.refresh();
 }
 
-DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn, const PlatformWords& words) {
+DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn, const PlatformWords& words,
+                               GatewayFn gateway) {
   auto intro = wrappingLabel(kIntro);
   auto status = tk::Text::create(kScanning, ui::ColorText);
   status->setTextSize(14);
@@ -118,6 +131,7 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn, const PlatformWords& 
 
   auto st = std::make_shared<ScanState>();
   st->scan = std::move(scan);
+  st->gateway = std::move(gateway);
   st->spawn = std::move(spawn);
   st->status = status;
   st->button = button;
@@ -134,7 +148,7 @@ DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn, const PlatformWords& 
 tk::ObjectPtr devicesTab(const std::shared_ptr<tk::Window>&) {
   // Each worker ends on its own; one still scanning when the window closes ends with the process.
   auto detached = [](std::function<void()> job) { core::startDetached(std::move(job)); };
-  return buildDevicesTab(lanscan::Scan, detached).root;
+  return buildDevicesTab(lanscan::Scan, detached, platformWords(), wifi::defaultGatewayIP).root;
 }
 
 }  // namespace pelloran::app

@@ -17,6 +17,8 @@
 namespace pelloran::app {
 
 inline constexpr core::Clock::duration kScanTimeout = std::chrono::seconds(4);
+// Reading the default gateway's address has this long of its own, before the scan starts.
+inline constexpr core::Clock::duration kGatewayReadTimeout = std::chrono::seconds(2);
 
 // ---- one device row --------------------------------------------------------------------------
 
@@ -24,18 +26,21 @@ inline constexpr core::Clock::duration kScanTimeout = std::chrono::seconds(4);
 tk::Color rowBackground(lanscan::Device d);
 // "ip · mac · vendor", then the advertised services (cut at 60 bytes) after a wider dot.
 std::string devicedSubline(lanscan::Device d);
-// A last address part of exactly "1" or "254", compared as text.
-bool isRouter(lanscan::Device d);
+// The device at the default gateway's address; when no gateway is known (empty, or not an
+// address), a guess: a last address part of exactly "1" or "254", compared as text.
+bool isRouter(lanscan::Device d, std::string_view gateway = {});
 // One emoji guessed from role, services, name and vendor.
-std::string iconForDevice(lanscan::Device d);
+std::string iconForDevice(lanscan::Device d, std::string_view gateway = {});
 // What the chip calls a device that is neither this machine nor the router.
 std::string deviceCategory(lanscan::Device d);
 // The label in capitals over a rounded rectangle of the fill colour.
 tk::ObjectPtr chipWidget(std::string_view label, tk::Color fill);
 // The chip for this machine, the router or an advertising device; a flexible spacer otherwise.
-tk::ObjectPtr buildChip(lanscan::Device d, const PlatformWords& words = platformWords());
+tk::ObjectPtr buildChip(lanscan::Device d, const PlatformWords& words = platformWords(),
+                        std::string_view gateway = {});
 // Icon, name over subline, chip, on the row's background.
-tk::ObjectPtr deviceRow(lanscan::Device d, const PlatformWords& words = platformWords());
+tk::ObjectPtr deviceRow(lanscan::Device d, const PlatformWords& words = platformWords(),
+                        std::string_view gateway = {});
 
 // Upper-cases UTF-8 text: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters (ß gives
 // "SS"); everything else is kept as it is.
@@ -47,6 +52,8 @@ std::string upperCase(std::string_view utf8);
 std::string summaryText(const std::vector<lanscan::Device>& devices);
 
 using ScanFn = std::function<std::vector<lanscan::Device>(const core::Context&)>;
+// The default gateway's address, read on the scan's worker; empty when there is none.
+using GatewayFn = std::function<std::string(const core::Context&)>;
 // Runs one scan worker's job on a thread of its own. The program detaches it; tests keep the
 // threads to join them.
 using SpawnFn = std::function<void(std::function<void()>)>;
@@ -60,12 +67,14 @@ struct DevicesTabView {
   std::function<void()> startScan;
 };
 
-// Builds the tab and starts its first scan (devicesTab with the scan and spawner given).
+// Builds the tab and starts its first scan (devicesTab with the scan and spawner given). Without
+// a gateway read, routers are guessed from their addresses.
 DevicesTabView buildDevicesTab(ScanFn scan, SpawnFn spawn,
-                               const PlatformWords& words = platformWords());
+                               const PlatformWords& words = platformWords(),
+                               GatewayFn gateway = {});
 
 // Replaces the rows (or the empty-state label) and the status; event-loop thread only.
 void renderDevices(tk::VBox& list, tk::Text& status, const std::vector<lanscan::Device>& devices,
-                   const PlatformWords& words = platformWords());
+                   const PlatformWords& words = platformWords(), std::string_view gateway = {});
 
 }  // namespace pelloran::app

@@ -2,6 +2,8 @@
 #include "app/internet_tab.h"
 
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "app/shell.h"
@@ -34,6 +36,10 @@ constexpr const char* kTesting = "Testing connection\u2026 this takes about 60-9
 constexpr const char* kRunTest = "Run test";
 constexpr const char* kRunning = "Running\u2026";
 constexpr const char* kRunAgain = "Run again";
+constexpr const char* kMeasuredNothing =
+    "Nothing could be measured%s%s elapsed. No speed, latency or DNS test got an answer \u2014 "
+    "check your internet connection (Wi-Fi or cable, router, VPN or firewall), then click Run "
+    "again.";
 
 constexpr const char* kSpeedStart = "Run the test to measure your connection.";
 constexpr const char* kSpeedMeasuring =
@@ -59,7 +65,7 @@ constexpr const char* kDNSIntro =
     "switching.";
 constexpr const char* kDNSMeasuring =
     "Measuring DNS lookup time against your current resolver and a panel of public alternatives "
-    "(Cloudflare, Google, Quad9, OpenDNS)\u2026";
+    "(%s)\u2026";
 constexpr const char* kDNSDidNotRun = "DNS test didn't run.";
 constexpr const char* kYourCurrent = "Your current";
 constexpr const char* kFastest = "\u2B50 fastest";
@@ -124,11 +130,59 @@ std::string formatElapsed(std::chrono::seconds s) {
   return format("%llds", sec);
 }
 
-std::string completionStatus(std::size_t errors, std::chrono::seconds elapsed) {
+std::string completionStatus(std::size_t failed, std::chrono::seconds elapsed) {
   const std::string e = formatElapsed(elapsed);
-  if (errors == 0) return "Test complete" + std::string(kDot) + e + " elapsed.";
-  return format("Test complete with %d partial result(s)", static_cast<int>(errors)) + kDot + e +
+  if (failed == 0) return "Test complete" + std::string(kDot) + e + " elapsed.";
+  return format("Test complete with %d partial result(s)", static_cast<int>(failed)) + kDot + e +
          " elapsed.";
+}
+
+RunOutcome runOutcome(const network::Result& r) {
+  const auto labelled = [](const std::string& entry, std::string_view label) {
+    return entry.size() > label.size() && entry.compare(0, label.size(), label) == 0 &&
+           entry.compare(label.size(), 2, ": ") == 0;
+  };
+  const std::string_view labels[] = {network::kLabelDownload, network::kLabelUpload,
+                                     network::kLabelLatency, network::kLabelDNS,
+                                     network::kLabelBandwidth};
+  // Each check fails once however it shows it: by its error, or by coming back empty (latency
+  // and DNS never report an error; a leg's rate is 0 when it failed).
+  bool failed[std::size(labels)] = {};
+  std::size_t unlabelled = 0;
+  for (const std::string& entry : r.Errors) {
+    std::size_t k = 0;
+    while (k < std::size(labels) && !labelled(entry, labels[k])) ++k;
+    if (k < std::size(labels)) {
+      failed[k] = true;
+    } else {
+      ++unlabelled;
+    }
+  }
+  failed[0] = failed[0] || !r.Speed || r.Speed->DownloadBPS == 0;
+  failed[1] = failed[1] || !r.Speed || r.Speed->UploadBPS == 0;
+  failed[2] = failed[2] || !r.Latency || r.Latency->MedianMS <= 0;
+  bool dnsAnswered = r.DNS && r.DNS->Current.MedianMS > 0;
+  if (r.DNS)
+    for (const auto& c : r.DNS->Candidates) dnsAnswered = dnsAnswered || c.MedianMS > 0;
+  failed[3] = failed[3] || !dnsAnswered;
+
+  RunOutcome o;
+  o.failed = unlabelled;
+  for (const bool f : failed) o.failed += f ? 1 : 0;
+  // The traffic sample is of this machine's own programs, not of the connection.
+  o.measuredNothing = failed[0] && failed[1] && failed[2] && failed[3];
+  return o;
+}
+
+std::string completionStatus(const RunOutcome& outcome, std::chrono::seconds elapsed) {
+  if (outcome.measuredNothing) return format(kMeasuredNothing, kDot, formatElapsed(elapsed).c_str());
+  return completionStatus(outcome.failed, elapsed);
+}
+
+std::string dnsMeasuringText() {
+  std::string names;
+  for (const auto& c : network::dnsProviderTable) names += (names.empty() ? "" : ", ") + c.Provider;
+  return format(kDNSMeasuring, names.c_str());
 }
 
 // ---- speed card ------------------------------------------------------------------------------
@@ -227,7 +281,7 @@ std::shared_ptr<dnsPanel> newDNSPanel() {
 
 void dnsPanel::setRunning() {
   rows->removeAll();
-  rows->add(wrappingLabel(kDNSMeasuring));
+  rows->add(wrappingLabel(dnsMeasuringText()));
   rows->refresh();
 }
 
@@ -324,7 +378,7 @@ void InternetTab::complete(std::shared_ptr<network::Result> result, std::chrono:
   speed->render(result->Speed.get());
   latency->render(result->Latency.get());
   dns->render(result->DNS.get());
-  setText(status, completionStatus(result->Errors.size(), elapsed));
+  setText(status, completionStatus(runOutcome(*result), elapsed));
   std::lock_guard lock(mu_);
   running_ = false;
 }

@@ -68,7 +68,19 @@ std::string anchorDetail(const network::LatencyAnchor& a);
 std::chrono::seconds roundToSeconds(core::Clock::duration d);
 // 0s, 45s, 1m5s, 3m0s, 1h0m0s.
 std::string formatElapsed(std::chrono::seconds s);
-std::string completionStatus(std::size_t errors, std::chrono::seconds elapsed);
+std::string completionStatus(std::size_t failed, std::chrono::seconds elapsed);
+
+// What a finished run came back with: how many of its results failed (a check that measured
+// nothing, or reported an error), and whether the connection gave no figure at all.
+struct RunOutcome {
+  std::size_t failed = 0;
+  bool measuredNothing = false;  // no speed, no latency, no DNS answer
+};
+RunOutcome runOutcome(const network::Result& r);
+// The completion texts above, or, when nothing was measured, that plainly and what to check.
+std::string completionStatus(const RunOutcome& outcome, std::chrono::seconds elapsed);
+// The DNS card's text while it measures: it names every public service the benchmark asks.
+std::string dnsMeasuringText();
 
 // ---- the tab ----
 

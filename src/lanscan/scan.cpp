@@ -47,6 +47,8 @@ std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps) {
   std::vector<Device> list = steps.readARPTable(ctx);
   // Local work, not bound by any deadline (the first vendor look-up loads the table).
   const std::set<std::string> own = steps.localIPs();
+  // The ARP table never holds this machine: its records come from its own interfaces.
+  std::vector<Device> self = steps.thisMachine ? steps.thisMachine(list) : std::vector<Device>{};
   for (Device& d : list) {
     d.Vendor = d.MAC.empty() ? std::string() : VendorForMAC(d.MAC);
     if (own.count(d.IP) != 0) d.IsSelf = true;
@@ -55,6 +57,19 @@ std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps) {
     // The budget starts only now, after the local steps.
     auto [lookups, release] = core::withTimeout(ctx, kHostnameBudget);
     steps.annotateHostnames(lookups, list);
+  }
+  // Joined after the look-ups: the machine's own name needs none, and no answer can replace it.
+  for (Device& d : self) {
+    const auto listed = std::find_if(list.begin(), list.end(),
+                                     [&](const Device& e) { return e.IP == d.IP; });
+    if (listed != list.end()) {
+      // Listed after all: that record stays, with the name it lacks.
+      if (listed->Hostname.empty()) listed->Hostname = d.Hostname;
+      listed->IsSelf = true;
+      continue;
+    }
+    d.Vendor = d.MAC.empty() ? std::string() : VendorForMAC(d.MAC);
+    list.push_back(std::move(d));
   }
   return dedupeAndSort(list);
 }

@@ -43,9 +43,12 @@ struct ScanSteps {
   std::function<std::vector<Device>(const core::Context&)> readARPTable;
   std::function<std::set<std::string>()> localIPs;
   std::function<void(const core::Context&, std::vector<Device>&)> annotateHostnames;
+  // This machine's own records for the networks of the ARP entries given (none when empty).
+  std::function<std::vector<Device>(const std::vector<Device>&)> thisMachine;
 };
 
-// ARP entries, own addresses, vendors, host names (for at most kHostnameBudget), merge, sort.
+// ARP entries, own addresses, vendors, host names (for at most kHostnameBudget), this machine's
+// own records, merge, sort.
 std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps);
 std::vector<Device> platformScan(const core::Context& ctx);
 

@@ -11,6 +11,7 @@
 #include "lanscan/helpers.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
+#include "lanscan/this_machine.h"
 
 namespace pelloran::lanscan {
 
@@ -53,7 +54,8 @@ std::vector<Device> platformScan(const core::Context& ctx) {
   return scanWith(ctx, {readARPTableLinux, localInterfaceIPs,
                         [](const core::Context& c, std::vector<Device>& list) {
                           annotateHostnames(c, list, reverseLookup, systemDNSServers());
-                        }});
+                        },
+                        thisMachine});
 }
 
 }  // namespace pelloran::lanscan

@@ -16,6 +16,7 @@
 #include "lanscan/helpers.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
+#include "lanscan/this_machine.h"
 
 namespace pelloran::lanscan {
 namespace {
@@ -100,7 +101,8 @@ void annotateHostnamesWindows(const core::Context& ctx, std::vector<Device>& lis
 }
 
 std::vector<Device> platformScan(const core::Context& ctx) {
-  return scanWith(ctx, {readARPTableWindows, localInterfaceIPs, annotateHostnamesWindows});
+  return scanWith(ctx,
+                  {readARPTableWindows, localInterfaceIPs, annotateHostnamesWindows, thisMachine});
 }
 
 }  // namespace pelloran::lanscan

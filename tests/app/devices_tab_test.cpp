@@ -130,8 +130,9 @@ class Workers {
 // One tab with its fake scan and workers; on destruction every scan still waiting ends and its
 // worker is joined.
 struct Harness {
-  explicit Harness(const app::PlatformWords& words = app::platformWords()) {
-    view = app::buildDevicesTab(scan.fn(), workers.fn(), words);
+  explicit Harness(const app::PlatformWords& words = app::platformWords(),
+                   app::GatewayFn gateway = {}) {
+    view = app::buildDevicesTab(scan.fn(), workers.fn(), words, std::move(gateway));
   }
   ~Harness() {
     scan.releaseAll();
@@ -212,10 +213,11 @@ TEST_F(DevicesTab, WidgetTree) {
 
   auto intro = std::dynamic_pointer_cast<tk::Label>(column->children()[0]);
   ASSERT_TRUE(intro);
+  // It says what the list shows: no row reads "Unknown", and nothing listens for announcements.
   EXPECT_EQ(intro->text(),
-            "Every device sharing your Wi-Fi or Ethernet network. Devices that show as Unknown "
-            "often use Apple's or Google's privacy-MAC feature, which hides the manufacturer "
-            "until they announce themselves via Bonjour.");
+            "Every device sharing your Wi-Fi or Ethernet network. A device listed without a "
+            "manufacturer often uses a private, randomised address \u2014 a privacy feature of "
+            "many phones, tablets and computers \u2014 which hides who made it.");
   EXPECT_EQ(intro->wrapping(), tk::Wrapping::Word);
 
   auto statusRow = std::dynamic_pointer_cast<tk::Border>(column->children()[1]);
@@ -329,6 +331,72 @@ TEST_F(DevicesTab, FinishedScanShowsRowsAndSummary) {
     std::vector<RowSeen> rows;
     for (const auto& item : items) rows.push_back(seen(item));
     EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST_F(DevicesTab, TheRouterIsTheDeviceAtTheGatewaysAddress) {
+  // A LAN whose gateway is neither .1 nor .254, with a device at .254.
+  const std::vector<Device> lan = {dev("10.78.0.2", "00:17:88:5c:00:02", "", "my-pc", "", true),
+                                   dev("10.78.0.9", "dc:a6:32:5c:00:09"),
+                                   dev("10.78.0.10", "00:11:32:5c:00:0a", "", "nas"),
+                                   dev("10.78.0.254", "50:c7:bf:00:00:fe")};
+  const std::vector<RowSeen> gatewayAt9 = {{"\U0001F5A5", "my-pc", kSelfChip, true},
+                                           {"\U0001F4E1", "10.78.0.9", "ROUTER", false},
+                                           {"\U0001F4E6", "nas", "", false},
+                                           {"\U0001F4E6", "10.78.0.254", "", false}};
+  const std::vector<RowSeen> guessed = {{"\U0001F5A5", "my-pc", kSelfChip, true},
+                                        {"\U0001F4E6", "10.78.0.9", "", false},
+                                        {"\U0001F4E6", "nas", "", false},
+                                        {"\U0001F4E1", "10.78.0.254", "ROUTER", false}};
+  const struct {
+    const char* name;
+    std::string gateway;
+    std::vector<RowSeen> rows;
+  } cases[] = {
+      {"the gateway read", "10.78.0.9", gatewayAt9},
+      {"no default route: the guess", "", guessed},
+      {"nothing readable: the guess", "10.78.0.9 garbage", guessed},
+      // Outside the list: no row is the router, and no other is guessed to be.
+      {"a gateway not in the list", "10.8.0.1", {{"\U0001F5A5", "my-pc", kSelfChip, true},
+                                                  {"\U0001F4E6", "10.78.0.9", "", false},
+                                                  {"\U0001F4E6", "nas", "", false},
+                                                  {"\U0001F4E6", "10.78.0.254", "", false}}},
+      // This machine routing for the others stays "this machine".
+      {"this machine is the gateway", "10.78.0.2", {{"\U0001F5A5", "my-pc", kSelfChip, true},
+                                                    {"\U0001F4E6", "10.78.0.9", "", false},
+                                                    {"\U0001F4E6", "nas", "", false},
+                                                    {"\U0001F4E6", "10.78.0.254", "", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Seen {
+      std::mutex mu;
+      std::vector<std::thread::id> threads;
+      std::optional<core::Clock::time_point> deadline;
+    };
+    auto seenBy = std::make_shared<Seen>();
+    const auto before = core::Clock::now();
+    Harness h(app::platformWords(), [&c, seenBy](const core::Context& ctx) {
+      std::lock_guard<std::mutex> lock(seenBy->mu);
+      seenBy->threads.push_back(std::this_thread::get_id());
+      seenBy->deadline = ctx.deadline();
+      return c.gateway;
+    });
+    h.completeScan(lan);
+    const auto after = core::Clock::now();
+    std::vector<RowSeen> rows;
+    for (const auto& item : h.view.list->children()) rows.push_back(seen(item));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(h.view.status->text(), "4 devices on this network");
+
+    // Read once per scan, on the scan's worker (never the event loop), under its own deadline.
+    std::lock_guard<std::mutex> lock(seenBy->mu);
+    ASSERT_EQ(seenBy->threads.size(), 1u);
+    EXPECT_NE(seenBy->threads[0], std::this_thread::get_id());
+    EXPECT_EQ(seenBy->threads[0], h.scan.thread());
+    ASSERT_TRUE(seenBy->deadline);
+    EXPECT_GE(*seenBy->deadline, before + app::kGatewayReadTimeout);
+    EXPECT_LE(*seenBy->deadline, after + app::kGatewayReadTimeout);
   }
 }
 
@@ -517,6 +585,33 @@ TEST(DeviceRow, IconChipAndCategoryByRoleServicesNameAndVendor) {
     EXPECT_EQ(app::deviceCategory(c.device), c.category);
     EXPECT_EQ(app::rowBackground(c.device),
               c.device.IsSelf ? alpha(ui::ColorSuccess, 32) : ui::ColorSurface);
+  }
+}
+
+TEST(DeviceRow, RouterByTheGatewaysAddressElseByTheGuess) {
+  const struct {
+    const char* ip;
+    const char* gateway;
+    bool router;
+  } cases[] = {
+      {"10.78.0.9", "10.78.0.9", true},
+      {"10.78.0.254", "10.78.0.9", false},
+      {"10.78.0.1", "10.78.0.9", false},
+      {"::ffff:10.78.0.9", "10.78.0.9", true},  // the same address, written otherwise
+      {"10.78.0.90", "10.78.0.9", false},
+      {"10.78.0.254", "", true},
+      {"10.78.0.1", "", true},
+      {"10.78.0.9", "", false},
+      {"10.78.0.254", "gateway", true},  // not an address: as good as none
+      {"10.78.0.9", "010.78.0.9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ip) + " with gateway '" + c.gateway + "'");
+    const Device d = dev(c.ip);
+    EXPECT_EQ(app::isRouter(d, c.gateway), c.router);
+    EXPECT_EQ(app::iconForDevice(d, c.gateway) == kAntenna, c.router);
+    EXPECT_EQ(chipOf(app::buildChip(d, app::platformWords(), c.gateway)).label,
+              c.router ? "ROUTER" : "");
   }
 }
 

@@ -49,7 +49,7 @@ const std::string kLatencyMeasuring =
 const std::string kLatencyFailed = "Couldn't measure latency this time.";
 const std::string kDNSMeasuring =
     "Measuring DNS lookup time against your current resolver and a panel of public alternatives "
-    "(Cloudflare, Google, Quad9, OpenDNS)\u2026";
+    "(Cloudflare, Google, Quad9, OpenDNS, AdGuard)\u2026";
 const std::string kFastest = "\u2B50 fastest";
 
 using tk::testing::all;
@@ -421,6 +421,111 @@ TEST_F(InternetTab, CompletionCountsEveryError) {
   for (std::size_t i = 0; i < workers.size(); ++i) fake->release(fullResult());
   joinWorkers();
   tk::detail::drainMainQueue();
+}
+
+TEST_F(InternetTab, CompletionCountsFailedResultsAndSaysWhenNothingWasMeasured) {
+  const std::string nothing =
+      "Nothing could be measured \u00B7 19s elapsed. No speed, latency or DNS test got an answer "
+      "\u2014 check your internet connection (Wi-Fi or cable, router, VPN or firewall), then click "
+      "Run again.";
+  // What a run without any route out gives back.
+  const auto offline = [] {
+    auto r = std::make_shared<network::Result>();
+    r->Speed = std::make_shared<SpeedResult>(SpeedResult{0, 0, 19s, "x"});
+    LatencyResult l;
+    for (const char* host : {"a.example", "b.example"}) l.Anchors.push_back(anchor(host, 0, 0, 0, 1));
+    r->Latency = std::make_shared<LatencyResult>(l);
+    r->DNS = std::make_shared<DNSResult>(dnsResult(0, {0, 0, 0, 0, 0}, ""));
+    r->Errors = {"speed download: could not resolve host", "speed upload: could not resolve host"};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(network::Result&)> change;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"no route out", [](network::Result&) {}, nothing},
+      {"nor a traffic sample", [](network::Result& r) { r.Errors.push_back("bandwidth: x"); },
+       nothing},
+      {"no parts at all",
+       [](network::Result& r) {
+         r.Speed.reset();
+         r.Latency.reset();
+         r.DNS.reset();
+         r.Errors.clear();
+       },
+       nothing},
+      // Something came back: the partial text, counting each failed result once.
+      {"only the download",
+       [](network::Result& r) {
+         r.Speed->DownloadBPS = 1'000'000;
+         r.Errors = {"speed upload: x"};
+       },
+       "Test complete with 3 partial result(s) \u00B7 19s elapsed."},
+      {"one DNS server answered",
+       [](network::Result& r) { r.DNS->Candidates[4].MedianMS = 30; },
+       "Test complete with 3 partial result(s) \u00B7 19s elapsed."},
+      {"the current resolver answered",
+       [](network::Result& r) { r.DNS->Current.MedianMS = 4; },
+       "Test complete with 3 partial result(s) \u00B7 19s elapsed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = offline();
+    c.change(*r);
+    tab->run();
+    tab->complete(r, 19s);
+    EXPECT_EQ(tab->status->text(), c.status);
+    expectIdleOrDone("Run again");
+  }
+
+  // Measured, with failures that report no error: each counts, once.
+  const struct {
+    const char* name;
+    std::function<void(network::Result&)> change;
+    std::size_t failed;
+  } partial[] = {
+      {"all measured", [](network::Result&) {}, 0},
+      {"no DNS server answered",
+       [](network::Result& r) { r.DNS = std::make_shared<DNSResult>(dnsResult(0, {0, 0}, "")); }, 1},
+      {"no endpoint answered", [](network::Result& r) { r.Latency->MedianMS = 0; }, 1},
+      {"upload failed, with its error",
+       [](network::Result& r) {
+         r.Speed->UploadBPS = 0;
+         r.Errors = {"speed upload: HTTP 503"};
+       },
+       1},
+      {"upload and latency failed, one error",
+       [](network::Result& r) {
+         r.Speed->UploadBPS = 0;
+         r.Latency->MedianMS = 0;
+         r.Errors = {"speed upload: HTTP 503"};
+       },
+       2},
+      {"the traffic sample and an entry of no known check",
+       [](network::Result& r) { r.Errors = {"bandwidth: x", "something else"}; }, 2},
+  };
+  for (const auto& c : partial) {
+    SCOPED_TRACE(c.name);
+    auto r = fullResult();
+    c.change(*r);
+    const auto outcome = app::runOutcome(*r);
+    EXPECT_EQ(outcome.failed, c.failed);
+    EXPECT_FALSE(outcome.measuredNothing);
+    tab->run();
+    tab->complete(r, 83s);
+    EXPECT_EQ(tab->status->text(), app::completionStatus(c.failed, 83s));
+  }
+  for (std::size_t i = 0; i < workers.size(); ++i) fake->release(fullResult());
+  joinWorkers();
+  tk::detail::drainMainQueue();
+}
+
+TEST(InternetTabTexts, TheDNSMeasuringTextNamesEveryServiceMeasured) {
+  EXPECT_EQ(app::dnsMeasuringText(), kDNSMeasuring);
+  for (const auto& c : network::dnsProviderTable)
+    EXPECT_NE(kDNSMeasuring.find(c.Provider), std::string::npos) << c.Provider;
 }
 
 TEST_F(InternetTab, ControlRowAndCardsLayOut) {

@@ -45,6 +45,8 @@ at "$button" "$disabled" 5000 || fail "the click after the pointer came back did
 at "$track" "$trackFill" 5000 || fail "the progress bar did not show during the run"
 # No route out: the run ends as soon as its checks have failed.
 at "$track" "$background" 60000 || fail "the run never finished"
+# Nothing was measured: the status says so, and what to check.
+import -window root "${shot%.png}_done.png" || fail "screenshot failed"
 # Still resting on the button; out and back to the same pixel, it lights up again.
 at "$button" "$hover" 5000 || fail "Run again shows no hover under the pointer"
 pointer -60 -30 outside
@@ -61,4 +63,4 @@ import -window root "$shot" || fail "screenshot failed"
 at "$button" "$primary" 5000 || fail "the button is not ready for another run"
 program_close "$xwin" "$wid"
 checked=$(partial_frames_checked) || exit 1
-echo "PASS: a test ran to its end ($checked frames drawn in part, each checked); screenshots: ${shot%.png}_start.png $shot"
+echo "PASS: a test ran to its end ($checked frames drawn in part, each checked); screenshots: ${shot%.png}_start.png ${shot%.png}_done.png $shot"

@@ -26,8 +26,12 @@ lan_require() {
   for tool in Xvfb "$@"; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps)"
   done
-  [ -z "$(ip route show default)" ] || fail "a default route exists: traffic could leave the LAN"
-  ! ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -q . || fail "routes beyond the LAN: $(ip -o route)"
+  # A default route only through the LAN's own gateway host, which forwards nothing.
+  local gw=${PELLORAN_LAN_GATEWAY:-}
+  [ -z "$(ip route show default | grep -vx "default via ${gw:-none} dev br0 *")" ] ||
+    fail "a default route exists: traffic could leave the LAN"
+  ! ip -o route | grep -v '^10\.78\.0\.0/24 ' | grep -vx "default via ${gw:-none} dev br0 *" |
+    grep -q . || fail "routes beyond the LAN: $(ip -o route)"
 }
 
 work=$(mktemp -d)

@@ -1,6 +1,6 @@
 // The whole scan on a LAN of three hosts built by scripts/lan-topology: real ARP entries from
-// pings, vendors from the embedded table, a name from the namespace's hosts file and a resolver
-// that never answers. Skipped anywhere else.
+// pings, vendors from the embedded table, a name from the namespace's hosts file, a resolver
+// that never answers, and this machine's own record from its interfaces. Skipped anywhere else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "lanscan/lanscan.h"
 #include "lanscan/scan.h"
+#include "lanscan/this_machine.h"
 #include "support/sandbox.h"
 #include "support/timing.h"
 
@@ -54,27 +55,44 @@ const std::map<std::string, std::pair<std::string, std::string>> kExpected = {
     {"10.78.0.100", {"Google, Inc.", ""}},
 };
 
-TEST(LanTopology, ThreeDevicesSortedAndNamedWithinTheBudget) {
+// The machine's own name as a row shows it, where it needs no shortening.
+void expectOwnName(const Device& d) {
+  const std::string name = machineHostName();
+  EXPECT_FALSE(name.empty());
+  if (name.find('.') == std::string::npos) {
+    EXPECT_EQ(d.Hostname, name);
+  }
+}
+
+TEST(LanTopology, ThreeDevicesAndThisMachineSortedAndNamedWithinTheBudget) {
   REQUIRE_LAN(lan);
+  if (lan.hosts.size() != kExpected.size()) GTEST_SKIP() << "runs on the three-host LAN";
   // The caller's deadline lies far beyond the scan's own budget for names.
   auto [ctx, cancel] = core::withTimeout(Context::background(), 30s);
   const auto start = Clock::now();
   const std::vector<Device> list = Scan(ctx);
   const auto took = Clock::now() - start;
 
-  ASSERT_EQ(list.size(), 3u);
+  // This machine is never in its own ARP table; its record comes from its interface, once.
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].IP, lan.homeIP);
+  EXPECT_EQ(list[0].MAC, lan.homeMAC);
+  EXPECT_EQ(list[0].Vendor, "Philips Lighting BV");
+  EXPECT_TRUE(list[0].IsSelf);
+  expectOwnName(list[0]);
   // Numeric order, not text order (which would put .10 and .100 before .9).
-  EXPECT_EQ(list[0].IP, "10.78.0.9");
-  EXPECT_EQ(list[1].IP, "10.78.0.10");
-  EXPECT_EQ(list[2].IP, "10.78.0.100");
-  for (const Device& d : list) {
+  EXPECT_EQ(list[1].IP, "10.78.0.9");
+  EXPECT_EQ(list[2].IP, "10.78.0.10");
+  EXPECT_EQ(list[3].IP, "10.78.0.100");
+  for (size_t i = 1; i < list.size(); ++i) {
+    const Device& d = list[i];
     EXPECT_EQ(d.MAC, lan.hosts.at(d.IP));
     EXPECT_EQ(d.Vendor, kExpected.at(d.IP).first);
     EXPECT_EQ(d.Hostname, kExpected.at(d.IP).second) << d.IP;
     EXPECT_FALSE(d.IsSelf);
   }
-  EXPECT_EQ(list[1].DisplayName(), "nas");
-  EXPECT_EQ(list[2].DisplayName(), "Google, Inc. 00:64");
+  EXPECT_EQ(list[2].DisplayName(), "nas");
+  EXPECT_EQ(list[3].DisplayName(), "Google, Inc. 00:64");
   // Two look-ups wait on a resolver that never answers: the scan waits out its budget for names
   // (no deadline passes early) and then gives up, rather than waiting for the system resolver's
   // own time-out (5 s, twice) or the caller's deadline.
@@ -90,10 +108,12 @@ TEST(LanTopology, OwnAddressInTheTableIsSelf) {
   const std::vector<Device> list = Scan(Context::background());
   testing::run({"ip", "neigh", "del", lan.homeIP, "dev", "br0"});
 
-  ASSERT_EQ(list.size(), 4u);
+  // Listed by the table this once: still one record of this machine.
+  ASSERT_EQ(list.size(), lan.hosts.size() + 1);
   EXPECT_EQ(list[0].IP, lan.homeIP);
   EXPECT_TRUE(list[0].IsSelf);
   EXPECT_EQ(list[0].Vendor, "Philips Lighting BV");
+  expectOwnName(list[0]);
   for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].IsSelf) << list[i].IP;
 }
 

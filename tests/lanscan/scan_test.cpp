@@ -381,6 +381,9 @@ struct FakePlatform {
   std::shared_ptr<std::atomic<int>> lookups = std::make_shared<std::atomic<int>>(0);
   std::map<std::string, std::string> names;
   std::shared_ptr<Gate> hang;  // when set, every look-up waits here
+  std::vector<Device> self;    // this machine's records, given whatever the ARP entries
+  // The ARP entries the step for this machine's records was given.
+  std::shared_ptr<std::vector<Device>> selfAskedWith = std::make_shared<std::vector<Device>>();
 
   // What the steps saw, for order: when the local steps ended, the look-ups' deadline.
   struct Seen {
@@ -413,6 +416,10 @@ struct FakePlatform {
             },
             [lookup](const Context& c, std::vector<Device>& list) {
               annotateHostnames(c, list, lookup);
+            },
+            [self = self, asked = selfAskedWith](const std::vector<Device>& table) {
+              *asked = table;
+              return self;
             }};
   }
 };
@@ -436,6 +443,55 @@ TEST(ScanWith, VendorsOwnMarksNamesMergeAndOrder) {
   EXPECT_EQ(list[2].Hostname, "pi");      // ... with the second line's name
   EXPECT_EQ(list[2].Vendor, "Raspberry Pi Foundation");
   EXPECT_EQ(p.lookups->load(), 4);
+}
+
+TEST(ScanWith, ThisMachineJoinsOnceSortedInAndIsNotLookedUp) {
+  Device me = entry("192.168.1.23", "00:11:32:aa:bb:cc");
+  me.Hostname = "my-laptop";
+  me.IsSelf = true;
+  const struct {
+    const char* name;
+    std::vector<Device> arp;
+    std::vector<std::string> ips;
+  } cases[] = {
+      {"between the others", {entry("192.168.1.40", "b8:27:eb:0a:0b:0c"),
+                              entry("192.168.1.1", "02:00:00:00:00:01")},
+       {"192.168.1.1", "192.168.1.23", "192.168.1.40"}},
+      // A table that lists the own address after all: one record, the table's, marked and named.
+      {"already listed", {entry("192.168.1.23", "00:11:32:aa:bb:cc"),
+                          entry("192.168.1.1", "02:00:00:00:00:01")},
+       {"192.168.1.1", "192.168.1.23"}},
+      {"listed with another MAC", {entry("192.168.1.23", "02:00:00:00:00:23")},
+       {"192.168.1.23"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform p;
+    p.arp = c.arp;
+    p.own = {"192.168.1.23"};
+    p.self = {me};
+    p.names = {{"192.168.1.23", "answered.lan."}};
+    const auto list = scanWith(Context::background(), p.steps());
+    std::vector<std::string> ips;
+    for (const Device& d : list) ips.push_back(d.IP);
+    EXPECT_EQ(ips, c.ips);
+    EXPECT_EQ(p.selfAskedWith->size(), c.arp.size());
+    const auto mine = std::find_if(list.begin(), list.end(),
+                                   [](const Device& d) { return d.IP == "192.168.1.23"; });
+    ASSERT_NE(mine, list.end());
+    EXPECT_TRUE(mine->IsSelf);
+    // A listed address keeps the table's MAC, and the vendor and look-up answer that go with it.
+    const bool listed = c.arp[0].IP == me.IP;
+    EXPECT_EQ(mine->MAC, listed ? c.arp[0].MAC : me.MAC);
+    EXPECT_EQ(mine->Vendor, mine->MAC == me.MAC ? "Synology Incorporated" : "");
+    EXPECT_EQ(mine->Hostname, listed ? "answered" : "my-laptop");
+    EXPECT_EQ(p.lookups->load(), static_cast<int>(c.arp.size()));
+    for (const Device& d : list) {
+      if (&d != &*mine) {
+        EXPECT_FALSE(d.IsSelf) << d.IP;
+      }
+    }
+  }
 }
 
 TEST(ScanWith, NoInterfaceListMarksNoDevice) {
