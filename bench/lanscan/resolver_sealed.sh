@@ -8,14 +8,16 @@
 #            listens, and the scan as soon as dnsmasq listens (both seen with ss: nothing is
 #            asked before the scan), with the router's link-layer address forgotten: the first
 #            scan after the router comes up.
-#   late:    as cold, but the scan starts before the stub listens (python3 takes a second or
-#            more to start here): the router's upstream does not answer yet.
+#   late:    as cold, but the stub answers none of the questions that reach it in its first
+#            LATE ms (default 400) after the first: the router's upstream is not reachable yet
+#            when the scan starts (LATE=2000: not during the whole scan).
 #   nothing: the scan's nameserver is 127.0.0.53, where nothing listens (a stopped local
 #            resolver); the router then receives nothing.
 # Prints per run the scan's length, the names found, the threads still alive when it returned
 # (abandoned look-ups), the datagrams the router received (the system's own look-ups included)
 # and dropped (UDP receive errors: no buffer room), and how often dnsmasq logged that it had
-# reached its limit of concurrent forwards.
+# reached its limit of concurrent forwards; cold and late: how many names its upstream gave it
+# (by then: the run's look-ups abandoned at its end still arrive for a second).
 #
 #   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3] [dnsmasq|cold|late|nothing]
 #                                    [scan|ptr]
@@ -85,16 +87,21 @@ listening() {
   return 1
 }
 start_stub() {
-  ip netns exec "$router" python3 "$here/ptr_stub.py" 127.0.0.1:5353 delay=30 '*=.lan.' &
+  local mute=()
+  [ "$mode" = late ] && mute=("mute=${LATE:-400}")
+  ip netns exec "$router" python3 "$here/ptr_stub.py" 127.0.0.1:5353 delay=30 "${mute[@]}" \
+    '*=.lan.' &
   stub=$!
-  [ "$mode" = late ] && return
   listening '127.0.0.1:5353 ' || { echo "the stub did not start" >&2; exit 1; }
 }
 if [ "$mode" = dnsmasq ]; then start_stub; fi
 # Started afresh for each run, so no run finds the names of the one before in its cache.
 start_dnsmasq() {
   : > "$work/dnsmasq.log"
-  ip netns exec "$router" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv \
+  local extra=()
+  # Each question and reply logged: how many names came from the upstream during the run.
+  if [ "$mode" = cold ] || [ "$mode" = late ]; then extra=(--log-queries); fi
+  ip netns exec "$router" dnsmasq "${extra[@]}" --keep-in-foreground --conf-file=/dev/null --no-resolv \
     --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --bind-interfaces \
     --user=root --pid-file= --log-facility="$work/dnsmasq.log" &
   dns=$!
@@ -127,11 +134,15 @@ for ((r = 1; r <= rounds; r++)); do
   sleep 1  # the look-ups the scan abandoned still arrive
   named=$(grep -c '^named ' "$work/out" || true)
   limit=$(grep -c 'Maximum number of concurrent DNS queries' "$work/dnsmasq.log" 2>/dev/null || true)
+  upstream=""
+  if [ "$mode" = cold ] || [ "$mode" = late ]; then
+    upstream=$(grep -c 'reply .* is h-' "$work/dnsmasq.log" || true)
+  fi
   echo "run $r: $(grep '^elapsed' "$work/out") s ($(grep '^hostnames' "$work/out") s)," \
     "$(grep '^devices' "$work/out") devices," \
     "named $named, $(grep '^threads' "$work/out" | tr -s ' \t' ' ') threads alive," \
     "router received $(( $(rx) - rx0 )) datagrams, dropped $(( $(drops) - drops0 ))," \
-    "dnsmasq at its limit ${limit:-0} times"
+    "dnsmasq at its limit ${limit:-0} times${upstream:+, upstream named $upstream}"
   stop "$dns"
   dns=""
 done

@@ -5,8 +5,8 @@
 //
 //   lanscan_scan_run [ptr]
 //
-// Lines: "elapsed <seconds>", "hostnames <seconds>" (the host-name step alone, against its
-// budget), "devices <count>", "threads <count>" (alive when the scan returned, abandoned look-ups
+// Lines: "elapsed <seconds>", "hostnames <seconds>" (the host-name step alone, or the PTR batch,
+// against its budget), "devices <count>", "threads <count>" (alive when the scan returned, abandoned look-ups
 // included), "named <ip> <hostname>".
 #include <chrono>
 #include <cstdio>
@@ -24,17 +24,19 @@ namespace {
 namespace core = pelloran::core;
 namespace lanscan = pelloran::lanscan;
 
-std::vector<lanscan::Device> ptrOnly() {
+std::vector<lanscan::Device> ptrOnly(std::chrono::duration<double>& step) {
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), lanscan::kHostnameBudget);
   auto list = lanscan::readARPTableLinux(ctx);
   std::vector<std::string> ips;
   for (const auto& d : list) ips.push_back(d.IP);
   std::mutex mu;
+  const auto from = core::Clock::now();
   lanscan::lookUpPTRs(ctx, lanscan::systemDNSServers(), ips,
                       [&](size_t i, std::vector<std::string> names) {
                         std::lock_guard<std::mutex> g(mu);
                         list[i].Hostname = lanscan::hostnameFromAnswer(names);
                       });
+  step = core::Clock::now() - from;
   return list;
 }
 
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     lanscan::annotateHostnames(c, devices, lanscan::reverseLookup, lanscan::systemDNSServers());
     step = core::Clock::now() - from;
   };
-  const auto list = ptr ? ptrOnly()
+  const auto list = ptr ? ptrOnly(step)
                         : lanscan::scanWith(ctx, {lanscan::readARPTableLinux,
                                                   lanscan::localInterfaceIPs, timed});
   const std::chrono::duration<double> took = core::Clock::now() - start;
