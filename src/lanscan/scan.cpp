@@ -349,12 +349,15 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
     }
     openSystem(std::move(all), alone);
   }
+  // Records that still wait for our questions' answer, and when one last came.
+  size_t awaitingDNS = dns.started() ? list.size() : 0;
   auto heardFromDNS = core::Clock::now();
   // Only this thread writes to the list, and only while it waits, so a late answer changes
   // nothing.
   for (size_t left = list.size(); left > 0;) {
-    const auto until = alone ? core::Clock::time_point::max() : heardFromDNS + kDNSSilence;
-    std::optional<Named> a = q->answers->receiveUntil(ctx, until);
+    const bool watch = !alone && awaitingDNS > 0;
+    std::optional<Named> a = q->answers->receiveUntil(
+        ctx, watch ? heardFromDNS + kDNSSilence : core::Clock::time_point::max());
     if (!a) {
       if (ctx.done()) return;  // the budget ended; whoever is still looking is abandoned
       // Our questions have gone silent: the system's look-up for every record still open.
@@ -368,6 +371,7 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
     if (a->dns) heardFromDNS = core::Clock::now();
     Open& o = open[a->index];
     if (!o.dns && !o.system) continue;  // settled already
+    if (o.dns && (a->dns || !a->hostname.empty())) --awaitingDNS;
     if (a->hostname.empty()) {
       (a->dns ? o.dns : o.system) = false;
       if (o.system && !o.asked) openSystem({a->index}, alone);

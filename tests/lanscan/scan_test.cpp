@@ -296,7 +296,7 @@ TEST(AnnotateHostnamesWithDNS, SystemLookupsOnlyWhereOurQuestionsFindNoNameAndFe
   // own questions go to; run beside them for every record, they overran its forwarding limit.
   constexpr int kDevices = 400;
   const auto ipOf = [](int i) { return "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1); };
-  enum DNS { NamesAll, NamesEvenOnly, Silent, NoServer };
+  enum DNS { NamesAll, NamesEvenOnly, SilentForOdd, Silent, NoServer };
   const struct {
     const char* what;
     DNS dns;
@@ -309,6 +309,8 @@ TEST(AnnotateHostnamesWithDNS, SystemLookupsOnlyWhereOurQuestionsFindNoNameAndFe
        kSystemLookupWindowBesideDNS},
       {"only the system knows the odd ones", NamesEvenOnly, true, true, false,
        kSystemLookupWindowBesideDNS},
+      {"the DNS server is silent for the odd ones", SilentForOdd, true, true, false,
+       kSystemLookupWindow},
       {"the DNS server is silent", Silent, true, true, true, kSystemLookupWindow},
       {"no DNS server", NoServer, true, true, true, kSystemLookupWindow},
   };
@@ -322,6 +324,7 @@ TEST(AnnotateHostnamesWithDNS, SystemLookupsOnlyWhereOurQuestionsFindNoNameAndFe
       if (mode == Silent) return {};
       const int i = byQuestion.at(qname);
       if (mode == NamesEvenOnly && i % 2 == 1) return nxdomain(q);
+      if (mode == SilentForOdd && i % 2 == 1) return {};
       return ptrTo(q, "dns-" + std::to_string(i) + ".lan.");
     }));
     CountingLookup system;
@@ -337,7 +340,7 @@ TEST(AnnotateHostnamesWithDNS, SystemLookupsOnlyWhereOurQuestionsFindNoNameAndFe
       EXPECT_EQ(system.state->asked.count(ipOf(i)), (odd ? c.askedOdd : c.askedEven) ? 1u : 0u)
           << i;
       std::string want;
-      if (c.dns == NamesAll || (c.dns == NamesEvenOnly && !odd)) {
+      if (c.dns == NamesAll || ((c.dns == NamesEvenOnly || c.dns == SilentForOdd) && !odd)) {
         want = "dns-" + std::to_string(i);
       } else if (c.systemNames) {
         want = "sys-" + std::to_string(i % 200 + 1);
