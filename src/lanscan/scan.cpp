@@ -157,15 +157,18 @@ struct LookupQueue {
     const auto due = static_cast<size_t>(static_cast<double>(pacedReady) * std::max(0.0, part));
     return due > pacedStarts ? due - pacedStarts : 0;
   }
-  // The next time a place frees up or the pace calls for a start; max() when nothing waits.
-  core::Clock::time_point nextChange() const {
-    if (ready.empty()) return core::Clock::time_point::max();
+  // The next time after now that a place frees up or the pace calls for a start; max() when
+  // nothing waits.
+  core::Clock::time_point nextChange(core::Clock::time_point now) const {
     core::Clock::time_point t = core::Clock::time_point::max();
-    for (size_t k = 0; k < window; ++k) t = std::min(t, places[k].until);
+    if (ready.empty()) return t;
+    for (size_t k = 0; k < window; ++k)
+      if (places[k].until > now) t = std::min(t, places[k].until);
     if (paced && pacedStarts < pacedReady) {
       const double part = static_cast<double>(pacedStarts + 1) / static_cast<double>(pacedReady);
-      t = std::min(t, paceFrom + std::chrono::duration_cast<core::Clock::duration>(
-                                     (paceBy - paceFrom) * part));
+      const auto due = paceFrom + std::chrono::duration_cast<core::Clock::duration>(
+                                      (paceBy - paceFrom) * part);
+      if (due > now) t = std::min(t, due);
     }
     return t;
   }
@@ -205,7 +208,7 @@ struct LookupQueue {
         }
       }
       const std::uint64_t seen = version;
-      ctx.waitUntil(lock, cv, nextChange(), [&] { return version != seen || closed; });
+      ctx.waitUntil(lock, cv, nextChange(now), [&] { return version != seen || closed; });
     }
   }
 };
@@ -234,10 +237,11 @@ void lookUpReady(const std::shared_ptr<LookupQueue>& q) {
 void startWorkers(const std::shared_ptr<LookupQueue>& q) {
   std::unique_lock<std::mutex> lock(q->mu);
   for (;;) {
-    if (q->closed || q->ctx.done()) return;
+    // With every thread there may be, the workers carry on alone.
+    if (q->closed || q->ctx.done() || q->threads >= kMaxLookupWorkers) return;
     const auto now = core::Clock::now();
     const size_t startable = std::min(q->ready.size(), q->freePlaces(now) + q->pacedDue(now));
-    if (startable > q->idle + q->starting && q->threads < kMaxLookupWorkers) {
+    if (startable > q->idle + q->starting) {
       ++q->threads;
       ++q->starting;
       lock.unlock();
@@ -261,9 +265,10 @@ void startWorkers(const std::shared_ptr<LookupQueue>& q) {
       lock.lock();
       continue;
     }
+    // Records the idle workers are about to take: wait until they have.
+    const auto until = startable > 0 ? core::Clock::time_point::max() : q->nextChange(now);
     const std::uint64_t seen = q->version;
-    q->ctx.waitUntil(lock, q->starterCv, q->nextChange(),
-                     [&] { return q->version != seen || q->closed; });
+    q->ctx.waitUntil(lock, q->starterCv, until, [&] { return q->version != seen || q->closed; });
   }
 }
 
