@@ -354,15 +354,15 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
     }
     openSystem(std::move(all), alone);
   }
-  // Records that still wait for our questions' answer, and when one last came.
+  // Records that still wait for our questions' answer, and when they count as silent.
   size_t awaitingDNS = dns.started() ? list.size() : 0;
-  auto heardFromDNS = core::Clock::now();
+  auto silentAt = core::Clock::now() + 2 * kDNSSilence;
   // Only this thread writes to the list, and only while it waits, so a late answer changes
   // nothing.
   for (size_t left = list.size(); left > 0;) {
     const bool watch = !alone && awaitingDNS > 0;
     std::optional<Named> a = q->answers->receiveUntil(
-        ctx, watch ? heardFromDNS + kDNSSilence : core::Clock::time_point::max());
+        ctx, watch ? silentAt : core::Clock::time_point::max());
     if (!a) {
       if (ctx.done()) return;  // the budget ended; whoever is still looking is abandoned
       // Our questions have gone silent: the system's look-up for every record still open.
@@ -373,7 +373,7 @@ void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
       if (system) openSystem(std::move(rest), true);
       continue;
     }
-    if (a->dns) heardFromDNS = core::Clock::now();
+    if (a->dns) silentAt = core::Clock::now() + kDNSSilence;
     Open& o = open[a->index];
     if (!o.dns && !o.system) continue;  // settled already
     if (o.dns && (a->dns || !a->hostname.empty())) --awaitingDNS;

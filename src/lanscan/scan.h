@@ -31,7 +31,8 @@ inline constexpr size_t kSystemLookupWindowBesideDNS = 25;
 // The longest a look-up holds its place without an answer (it keeps its thread).
 inline constexpr std::chrono::milliseconds kSystemLookupHold{250};
 // Our own questions answering nothing for this long means their resolver is silent or gone: the
-// records still open go to the system's look-up at once.
+// records still open go to the system's look-up at once. Before their first answer, which may
+// wait for a resolver far away (and for a busy machine to start the questions), twice as long.
 inline constexpr std::chrono::milliseconds kDNSSilence{250};
 // A look-up worker's stack: ample for the system resolver, and far quicker to set up by the
 // hundred than the default.
@@ -64,7 +65,7 @@ std::vector<Device> platformScan(const core::Context& ctx);
 // - `lookup`, the system resolver's look-up, for what only the system knows (hosts file,
 //   multicast names, NetBIOS): for every record at once when there are no servers, else for each
 //   record our questions leave without a name, and for every record still open once they have
-//   answered nothing for kDNSSilence. They share a window of places (kSystemLookupWindow) and,
+//   answered nothing for kDNSSilence (twice that before their first answer). They share a window of places (kSystemLookupWindow) and,
 //   when they are the only way and ctx has a deadline, start at least at the even pace that has
 //   them all under way by halfway. Look-ups still running at the end are abandoned: they own
 //   what they use and can no longer reach the list. Threads start off the calling thread.
