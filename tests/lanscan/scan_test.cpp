@@ -279,7 +279,7 @@ struct CountingLookup {
         state->asked.insert(ip);
         state->mostRunning = std::max(state->mostRunning, ++state->running);
       }
-      std::this_thread::sleep_for(2ms);  // long enough for look-ups to overlap
+      std::this_thread::sleep_for(20ms);  // long enough for look-ups to overlap
       {
         std::lock_guard<std::mutex> g(state->mu);
         --state->running;
