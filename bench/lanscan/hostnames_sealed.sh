@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A real device scan (lanscan_scan_run) against a large neighbour table in a sealed namespace:
 # N permanent neighbours on 10.80.0.0/16, a resolver (ptr_stub.py) that names six of them at
-# once, spread over the table, and never answers for the others. Prints the scan's length and
-# which of the six got their names.
+# once, spread over the table, and never answers for the others. Prints the scan's length (and
+# its host-name step's) and which of the six got their names.
 #
 #   bench/lanscan/hostnames_sealed.sh BUILD_DIR [N=1000] [ROUNDS=3]
 #
@@ -54,7 +54,8 @@ echo "$n neighbours, six named at once (${prompt[*]}), the rest never answered"
 for ((r = 1; r <= rounds; r++)); do
   ip netns exec "$ns" /usr/bin/time -o "$work/cpu" -f 'cpu %U s user %S s sys' "$run" > "$work/out"
   named=$(grep -c '^named ' "$work/out" || true)
-  echo "run $r: $(grep '^elapsed' "$work/out") s, $(grep '^devices' "$work/out") devices," \
+  echo "run $r: $(grep '^elapsed' "$work/out") s ($(grep '^hostnames' "$work/out") s)," \
+    "$(grep '^devices' "$work/out") devices," \
     "$(grep '^threads' "$work/out" || echo 'threads ?'), $(grep '^cpu' "$work/cpu" || true)," \
     "named $named of 6: $(grep '^named' "$work/out" | awk '{print $3}' | tr '\n' ' ')"
   sleep 11  # let the previous run's silent questions time out on the stub's side too

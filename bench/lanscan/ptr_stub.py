@@ -3,8 +3,10 @@
 given names at once and leaves every other question unanswered. Runs until killed.
 "*=SUFFIX" answers every PTR question, with "h-A-B-C-D" + SUFFIX for address A.B.C.D.
 "delay=MS" holds each answer that long, as a resolver on the internet would.
+"mute=MS" leaves every question unanswered that arrives within MS of the first: an upstream
+that is not reachable yet.
 
-    ptr_stub.py LISTEN_ADDRESS[:PORT] [delay=MS] IP=NAME ...
+    ptr_stub.py LISTEN_ADDRESS[:PORT] [delay=MS] [mute=MS] IP=NAME ...
 """
 import collections
 import select
@@ -27,10 +29,14 @@ def main():
     names = {}
     every = None
     delay = 0.0
+    mute = 0.0
+    first = None
     for arg in sys.argv[2:]:
         ip, _, name = arg.partition("=")
         if ip == "delay":
             delay = float(name) / 1000
+        elif ip == "mute":
+            mute = float(name) / 1000
         elif ip == "*":
             every = name
         else:
@@ -49,6 +55,10 @@ def main():
         if not select.select([s], [], [], wait)[0]:
             continue
         query, peer = s.recvfrom(512)
+        if first is None:
+            first = time.monotonic()
+        if time.monotonic() - first < mute:
+            continue
         if len(query) < 17:
             continue
         qname, end = question(query)

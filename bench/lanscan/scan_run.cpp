@@ -5,14 +5,16 @@
 //
 //   lanscan_scan_run [ptr]
 //
-// Lines: "elapsed <seconds>", "devices <count>", "threads <count>" (alive when the scan
-// returned, abandoned look-ups included), "named <ip> <hostname>".
+// Lines: "elapsed <seconds>", "hostnames <seconds>" (the host-name step alone, or the PTR batch,
+// against its budget), "devices <count>", "threads <count>" (alive when the scan returned, abandoned look-ups
+// included), "named <ip> <hostname>".
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
 
+#include "lanscan/helpers.h"
 #include "lanscan/lanscan.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
@@ -22,17 +24,19 @@ namespace {
 namespace core = pelloran::core;
 namespace lanscan = pelloran::lanscan;
 
-std::vector<lanscan::Device> ptrOnly() {
+std::vector<lanscan::Device> ptrOnly(std::chrono::duration<double>& step) {
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), lanscan::kHostnameBudget);
   auto list = lanscan::readARPTableLinux(ctx);
   std::vector<std::string> ips;
   for (const auto& d : list) ips.push_back(d.IP);
   std::mutex mu;
+  const auto from = core::Clock::now();
   lanscan::lookUpPTRs(ctx, lanscan::systemDNSServers(), ips,
                       [&](size_t i, std::vector<std::string> names) {
                         std::lock_guard<std::mutex> g(mu);
                         list[i].Hostname = lanscan::hostnameFromAnswer(names);
                       });
+  step = core::Clock::now() - from;
   return list;
 }
 
@@ -43,9 +47,19 @@ int main(int argc, char** argv) {
   const bool ptr = argc > 1 && std::string(argv[1]) == "ptr";
   const auto start = core::Clock::now();
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), 4s);
-  const auto list = ptr ? ptrOnly() : lanscan::Scan(ctx);
+  std::chrono::duration<double> step{};
+  // The platform's scan, with its host-name step timed.
+  const auto timed = [&step](const core::Context& c, std::vector<lanscan::Device>& devices) {
+    const auto from = core::Clock::now();
+    lanscan::annotateHostnames(c, devices, lanscan::reverseLookup, lanscan::systemDNSServers());
+    step = core::Clock::now() - from;
+  };
+  const auto list = ptr ? ptrOnly(step)
+                        : lanscan::scanWith(ctx, {lanscan::readARPTableLinux,
+                                                  lanscan::localInterfaceIPs, timed});
   const std::chrono::duration<double> took = core::Clock::now() - start;
-  std::printf("elapsed %.3f\ndevices %zu\n", took.count(), list.size());
+  std::printf("elapsed %.3f\nhostnames %.3f\ndevices %zu\n", took.count(), step.count(),
+              list.size());
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("Threads:", 0) == 0) std::printf("threads %s\n", line.substr(8).c_str());

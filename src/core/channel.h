@@ -29,9 +29,12 @@ class Channel {
   }
 
   // Waits for a value until the context ends.
-  std::optional<T> receive(const Context& ctx) {
+  std::optional<T> receive(const Context& ctx) { return receiveUntil(ctx, Clock::time_point::max()); }
+
+  // Waits for a value until the context ends or `until` passes.
+  std::optional<T> receiveUntil(const Context& ctx, Clock::time_point until) {
     std::unique_lock<std::mutex> lock(mu_);
-    if (!ctx.wait(lock, cv_, [&] { return !q_.empty(); })) return std::nullopt;
+    if (!ctx.waitUntil(lock, cv_, until, [&] { return !q_.empty(); })) return std::nullopt;
     T v = std::move(q_.front());
     q_.pop_front();
     return v;

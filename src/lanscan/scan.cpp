@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -95,13 +98,15 @@ namespace {
 struct Named {
   size_t index;
   std::string hostname;
+  bool dns = false;  // from our own PTR questions, else from the system's look-up
 };
 
 // Ways of looking a name up: the system's, and our own PTR questions.
 constexpr std::size_t kHostnameSources = 2;
+constexpr size_t kNoPlace = ~size_t{0};
 
-// What the look-up workers share with the waiting side; whichever lets go last frees it. Nothing
-// in it points into the caller's list, so an abandoned worker can outlive the scan.
+// What the system's look-up workers share with the waiting side; whichever lets go last frees
+// it. Nothing in it points into the caller's list, so an abandoned worker can outlive the scan.
 struct LookupQueue {
   LookupQueue(const core::Context& c, const ReverseLookup& l, const std::vector<Device>& list)
       : ctx(c), lookup(l), answers(core::makeChannel<Named>(list.size() * kHostnameSources)) {
@@ -112,54 +117,184 @@ struct LookupQueue {
   core::Context ctx;
   ReverseLookup lookup;
   std::vector<std::string> ips;
-  std::atomic<size_t> next{0};     // the first record no worker has taken
-  std::atomic<size_t> workers{0};  // started so far, starters aside
   // Room for every answer of both ways, so a worker never waits to send after the waiting side
   // has gone.
   std::shared_ptr<core::Channel<Named>> answers;
+
+  std::mutex mu;
+  std::condition_variable cv;         // the workers wait here for a record and a place
+  std::condition_variable starterCv;  // the starter waits here for work without a worker
+  std::uint64_t version = 0;          // bumped on every change either waits for
+  bool closed = false;        // the waiting side has returned
+  std::deque<size_t> ready;   // records whose look-up may start, in order
+  size_t window = kSystemLookupWindow;
+  struct Place {
+    core::Clock::time_point until{};  // free once this has passed
+    std::uint64_t holder = 0;
+  };
+  std::vector<Place> places = std::vector<Place>(kSystemLookupWindow);
+  std::uint64_t starts = 0;  // look-ups started, also a place's holder token
+  // The pace, once the system's look-up is the only way: every record made ready since paceFrom
+  // is under way by paceBy.
+  bool paced = false;
+  core::Clock::time_point paceFrom{}, paceBy{};
+  size_t pacedReady = 0, pacedStarts = 0;
+  size_t threads = 0, idle = 0, starting = 0;
+
+  // Under mu.
+  void changedForWorkers() {
+    ++version;
+    cv.notify_all();
+    starterCv.notify_one();
+  }
+  void changedForStarter() {
+    ++version;
+    starterCv.notify_one();
+  }
+
+  // A free place, or kNoPlace.
+  size_t freePlace(core::Clock::time_point now) const {
+    for (size_t k = 0; k < window; ++k)
+      if (places[k].until <= now) return k;
+    return kNoPlace;
+  }
+  size_t freePlaces(core::Clock::time_point now) const {
+    size_t n = 0;
+    for (size_t k = 0; k < window; ++k) n += places[k].until <= now ? 1 : 0;
+    return n;
+  }
+  // Starts the pace calls for now, beyond the places.
+  size_t pacedDue(core::Clock::time_point now) const {
+    if (!paced || pacedStarts >= pacedReady) return 0;
+    if (now >= paceBy) return pacedReady - pacedStarts;
+    const double part = std::chrono::duration<double>(now - paceFrom).count() /
+                        std::chrono::duration<double>(paceBy - paceFrom).count();
+    const auto due = static_cast<size_t>(static_cast<double>(pacedReady) * std::max(0.0, part));
+    return due > pacedStarts ? due - pacedStarts : 0;
+  }
+  // The next time after now that a place frees up or the pace calls for a start; max() when
+  // nothing waits.
+  core::Clock::time_point nextChange(core::Clock::time_point now) const {
+    core::Clock::time_point t = core::Clock::time_point::max();
+    if (ready.empty()) return t;
+    for (size_t k = 0; k < window; ++k)
+      if (places[k].until > now) t = std::min(t, places[k].until);
+    if (paced && pacedStarts < pacedReady) {
+      const double part = static_cast<double>(pacedStarts + 1) / static_cast<double>(pacedReady);
+      const auto due = paceFrom + std::chrono::duration_cast<core::Clock::duration>(
+                                      (paceBy - paceFrom) * part);
+      if (due > now) t = std::min(t, due);
+    }
+    return t;
+  }
+
+  // Under mu: records become ready for the system's look-up; `alone` when it is now the only way.
+  void open(const std::vector<size_t>& records, bool alone) {
+    if (alone && !paced) {
+      window = kSystemLookupWindow;
+      if (const auto d = ctx.deadline()) {
+        paced = true;
+        paceFrom = core::Clock::now();
+        paceBy = paceFrom + (*d - paceFrom) / 2;
+      }
+    }
+    for (const size_t i : records) ready.push_back(i);
+    if (paced) pacedReady += records.size();
+    changedForWorkers();
+  }
+
+  // Under mu: waits for a record this worker may look up now, and takes it with a place (or
+  // kNoPlace when the pace started it); false once the step is over.
+  bool take(std::unique_lock<std::mutex>& lock, size_t& record, size_t& place,
+            std::uint64_t& token) {
+    for (;;) {
+      if (closed || ctx.done()) return false;
+      const auto now = core::Clock::now();
+      if (!ready.empty()) {
+        place = freePlace(now);
+        if (place != kNoPlace || pacedDue(now) > 0) {
+          record = ready.front();
+          ready.pop_front();
+          token = ++starts;
+          if (paced) ++pacedStarts;
+          if (place != kNoPlace) places[place] = {now + kSystemLookupHold, token};
+          changedForStarter();
+          return true;
+        }
+      }
+      const std::uint64_t seen = version;
+      ctx.waitUntil(lock, cv, nextChange(now), [&] { return version != seen || closed; });
+    }
+  }
 };
 
-// Looks up record i, then whichever records no one has taken yet, until none is left or the
-// step's time is up.
-void lookUpFrom(const std::shared_ptr<LookupQueue>& q, size_t i) {
-  while (i < q->ips.size() && !q->ctx.done()) {
-    q->answers->trySend({i, hostnameFromAnswer(q->lookup(q->ctx, q->ips[i]))});
-    i = q->next.fetch_add(1);
+// Looks up the records that are ready, one at a time, until the step is over.
+void lookUpReady(const std::shared_ptr<LookupQueue>& q) {
+  std::unique_lock<std::mutex> lock(q->mu);
+  size_t i = 0, place = kNoPlace;
+  std::uint64_t token = 0;
+  for (;;) {
+    ++q->idle;
+    q->changedForStarter();
+    const bool took = q->take(lock, i, place, token);
+    --q->idle;
+    if (!took) return;
+    lock.unlock();
+    q->answers->trySend({i, hostnameFromAnswer(q->lookup(q->ctx, q->ips[i])), false});
+    lock.lock();
+    if (place != kNoPlace && q->places[place].holder == token) q->places[place] = {};
   }
 }
 
-// Hands each record that no worker has taken to a new worker, while the step has time. Starting
-// a thread can take a millisecond or more on a busy system; it happens on a few starters at
-// once, never on the waiting side, so the step still ends on time.
+// Starts a worker whenever a record may be looked up and no idle worker is there to take it, up
+// to kMaxLookupWorkers. Starting a thread can take a millisecond or more on a busy system; it
+// happens here, never on the waiting side, so the step still ends on time.
 void startWorkers(const std::shared_ptr<LookupQueue>& q) {
-  while (!q->ctx.done()) {
-    const size_t i = q->next.fetch_add(1);
-    if (i >= q->ips.size()) return;
-    if (q->workers.fetch_add(1) >= kMaxLookupWorkers) {
-      lookUpFrom(q, i);  // enough threads: this starter becomes one more worker
-      return;
+  std::unique_lock<std::mutex> lock(q->mu);
+  for (;;) {
+    // With every thread there may be, the workers carry on alone.
+    if (q->closed || q->ctx.done() || q->threads >= kMaxLookupWorkers) return;
+    const auto now = core::Clock::now();
+    const size_t startable = std::min(q->ready.size(), q->freePlaces(now) + q->pacedDue(now));
+    if (startable > q->idle + q->starting) {
+      ++q->threads;
+      ++q->starting;
+      lock.unlock();
+      try {
+        core::startDetached(
+            [q] {
+              {
+                std::lock_guard<std::mutex> g(q->mu);
+                --q->starting;
+              }
+              lookUpReady(q);
+            },
+            kLookupStackBytes);
+      } catch (const std::system_error&) {
+        lock.lock();
+        --q->starting;
+        lock.unlock();
+        lookUpReady(q);  // out of threads: this starter becomes one more worker
+        return;
+      }
+      lock.lock();
+      continue;
     }
-    try {
-      core::startDetached([q, i] { lookUpFrom(q, i); }, kLookupStackBytes);
-    } catch (const std::system_error&) {
-      lookUpFrom(q, i);  // out of threads: carry on with the workers there are
-      return;
-    }
+    // Records the idle workers are about to take: wait until they have.
+    const auto until = startable > 0 ? core::Clock::time_point::max() : q->nextChange(now);
+    const std::uint64_t seen = q->version;
+    q->ctx.waitUntil(lock, q->starterCv, until, [&] { return q->version != seen || q->closed; });
   }
 }
 
-// Starts the system's look-ups; false when not one thread could start.
+// Starts the thread that starts the system's look-up workers; false when it could not start.
 bool startSystemLookups(const std::shared_ptr<LookupQueue>& q) {
-  size_t starters = 0;
-  for (size_t k = 0; k < std::min(q->ips.size(), kLookupStarters); ++k) {
-    try {
-      core::startDetached([q] { startWorkers(q); }, kLookupStackBytes);
-      ++starters;
-    } catch (const std::system_error&) {
-      break;
-    }
+  try {
+    core::startDetached([q] { startWorkers(q); }, kLookupStackBytes);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
   }
-  return starters > 0;
 }
 
 // The PTR questions on a thread of their own, stopped and joined when this goes: nothing of
@@ -173,7 +308,7 @@ class PTRLookups {
     try {
       thread_ = std::thread([q, servers, ctx = ctx] {
         lookUpPTRs(ctx, servers, q->ips, [&q](size_t i, std::vector<std::string> names) {
-          q->answers->trySend({i, hostnameFromAnswer(names)});
+          q->answers->trySend({i, hostnameFromAnswer(names), true});
         });
       });
     } catch (const std::system_error&) {
@@ -192,28 +327,79 @@ class PTRLookups {
   std::thread thread_;
 };
 
+// Tells the system's look-up workers that the step is over, however it ends.
+struct CloseWhenDone {
+  std::shared_ptr<LookupQueue> q;
+  ~CloseWhenDone() {
+    std::lock_guard<std::mutex> g(q->mu);
+    q->closed = true;
+    q->changedForWorkers();
+  }
+};
+
 }  // namespace
 
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup, const std::vector<core::Peer>& dnsServers) {
   if (list.empty()) return;
   auto q = std::make_shared<LookupQueue>(ctx, lookup, list);
+  const CloseWhenDone closer{q};
   const bool system = startSystemLookups(q);
   const PTRLookups dns(q, dnsServers);
-  const auto ways = static_cast<std::uint8_t>(int{system} + int{dns.started()});
-  if (ways == 0) return;  // no thread at all: no names
-  // The ways that have yet to answer, per record; 0 once it is settled.
-  std::vector<std::uint8_t> waiting(list.size(), ways);
+  if (!system && !dns.started()) return;  // no thread at all: no names
+  // Per record: whether our questions and the system's look-up have yet to answer, and whether
+  // the system's look-up has been asked for.
+  struct Open {
+    bool dns, system, asked;
+  };
+  std::vector<Open> open(list.size(), {dns.started(), system, false});
+  // Hands the system's look-up the records that still wait for it.
+  const auto openSystem = [&](std::vector<size_t> records, bool alone) {
+    for (const size_t i : records) open[i].asked = true;
+    std::lock_guard<std::mutex> g(q->mu);
+    if (!alone) q->window = std::min(q->window, kSystemLookupWindowBesideDNS);
+    q->open(records, alone);
+  };
+  bool alone = !dns.started();
+  if (system) {
+    std::vector<size_t> all;
+    if (alone) {
+      all.resize(list.size());
+      std::iota(all.begin(), all.end(), size_t{0});
+    }
+    openSystem(std::move(all), alone);
+  }
+  // Records that still wait for our questions' answer, and when they count as silent.
+  size_t awaitingDNS = dns.started() ? list.size() : 0;
+  auto silentAt = core::Clock::now() + 2 * kDNSSilence;
   // Only this thread writes to the list, and only while it waits, so a late answer changes
   // nothing.
-  for (size_t open = list.size(); open > 0;) {
-    std::optional<Named> a = q->answers->receive(ctx);
-    if (!a) return;  // the budget ended; whoever is still looking is abandoned
-    std::uint8_t& left = waiting[a->index];
-    if (left == 0 || (a->hostname.empty() && --left > 0)) continue;
+  for (size_t left = list.size(); left > 0;) {
+    const bool watch = !alone && awaitingDNS > 0;
+    std::optional<Named> a = q->answers->receiveUntil(
+        ctx, watch ? silentAt : core::Clock::time_point::max());
+    if (!a) {
+      if (ctx.done()) return;  // the budget ended; whoever is still looking is abandoned
+      // Our questions have gone silent: the system's look-up for every record still open.
+      alone = true;
+      std::vector<size_t> rest;
+      for (size_t i = 0; i < open.size(); ++i)
+        if (open[i].system && !open[i].asked) rest.push_back(i);
+      if (system) openSystem(std::move(rest), true);
+      continue;
+    }
+    if (a->dns) silentAt = core::Clock::now() + kDNSSilence;
+    Open& o = open[a->index];
+    if (!o.dns && !o.system) continue;  // settled already
+    if (o.dns && (a->dns || !a->hostname.empty())) --awaitingDNS;
+    if (a->hostname.empty()) {
+      (a->dns ? o.dns : o.system) = false;
+      if (o.system && !o.asked) openSystem({a->index}, alone);
+      if (o.dns || o.system) continue;
+    }
     list[a->index].Hostname = std::move(a->hostname);
-    left = 0;
-    --open;
+    o = {false, false, o.asked};
+    --left;
   }
 }
 

@@ -16,18 +16,26 @@ namespace pelloran::lanscan {
 
 // The whole host-name step, reverse look-ups included, ends this long after it starts.
 inline constexpr std::chrono::seconds kHostnameBudget{1};
-// System look-ups in flight at once, at most. A look-up that never answers holds its thread (and,
-// in the system resolver, a socket) for seconds after the step; the bound keeps a huge neighbour
-// table from taking every thread and descriptor of the process. DNS names come from our own PTR
-// questions, which need no thread each, so this only bounds how far down a list whose resolver
-// is silent the names only the system knows (hosts file, multicast, NetBIOS) are found: every
-// device of a thousand. At 10,000 neighbours, 1,024 rather than 4,096 took a scan from ~4,100
-// threads and ~4 s of CPU to ~1,030 threads and ~1.4 s.
+// Threads running the system's look-ups, at most. A look-up that never answers holds its thread
+// (and, in the system resolver, a socket) for seconds after the step; the bound keeps a huge
+// neighbour table from taking every thread and descriptor of the process.
 inline constexpr size_t kMaxLookupWorkers = 1024;
-// Threads that start the look-up workers, side by side.
-inline constexpr size_t kLookupStarters = 4;
+// System look-ups awaiting an answer at once. Each one the system cannot answer itself (hosts
+// file, multicast) is a question to the same resolver our PTR questions go to, and a home router
+// forwards only so many at once (dnsmasq: 150) and refuses or drops the rest; a look-up whose
+// datagram is dropped waits seconds for the system's time-out. So they take places: as many as
+// our own questions keep awaiting when they are the only way, a few beside our questions while
+// those are answered.
+inline constexpr size_t kSystemLookupWindow = 100;
+inline constexpr size_t kSystemLookupWindowBesideDNS = 25;
+// The longest a look-up holds its place without an answer (it keeps its thread).
+inline constexpr std::chrono::milliseconds kSystemLookupHold{250};
+// Our own questions answering nothing for this long means their resolver is silent or gone: the
+// records still open go to the system's look-up at once. Before their first answer, which may
+// wait for a resolver far away (and for a busy machine to start the questions), twice as long.
+inline constexpr std::chrono::milliseconds kDNSSilence{250};
 // A look-up worker's stack: ample for the system resolver, and far quicker to set up by the
-// thousand than the default.
+// hundred than the default.
 inline constexpr size_t kLookupStackBytes = 512 * 1024;
 
 // Removed from the end of a host name, in this order, each at most once.
@@ -52,16 +60,18 @@ struct ScanSteps {
 std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps);
 std::vector<Device> platformScan(const core::Context& ctx);
 
-// Looks up every record's name at once, two ways side by side, and fills Hostname from the
-// answers that arrive before ctx ends: a record takes the first name either way gives, and the
-// step ends once every record is settled (named, or no name either way) or with ctx.
-// - `lookup`, the system resolver's look-up, for what only the system knows (hosts file,
-//   multicast names, NetBIOS). Look-ups still running at the end are abandoned: they own what
-//   they use and can no longer reach the list. The workers share one queue of records: one whose
-//   look-up answers takes the next record, and a few starters hand the records nobody has taken
-//   to new workers, off the calling thread; so a look-up that hangs holds up no record behind it.
+// Looks up every record's name two ways and fills Hostname from the answers that arrive before
+// ctx ends: a record takes the first name either way gives, and the step ends once every record
+// is settled (named, or no name either way) or with ctx.
 // - PTR questions of our own to `dnsServers` (lookUpPTRs), paced per server, on a thread that
-//   ends, its sockets closed, before this returns. None without servers.
+//   ends, its sockets closed, before this returns.
+// - `lookup`, the system resolver's look-up, for what only the system knows (hosts file,
+//   multicast names, NetBIOS): for every record at once when there are no servers, else for each
+//   record our questions leave without a name, and for every record still open once they have
+//   answered nothing for kDNSSilence (twice that before their first answer). They share a window of places (kSystemLookupWindow) and,
+//   when they are the only way and ctx has a deadline, start at least at the even pace that has
+//   them all under way by halfway. Look-ups still running at the end are abandoned: they own
+//   what they use and can no longer reach the list. Threads start off the calling thread.
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup,
                        const std::vector<core::Peer>& dnsServers = {});

@@ -262,6 +262,95 @@ TEST(AnnotateHostnamesWithDNS, EitherWayNamesTheRecord) {
   }
 }
 
+// A system look-up that notes which addresses it was asked about and how many ran at once.
+struct CountingLookup {
+  struct State {
+    std::mutex mu;
+    std::set<std::string> asked;
+    int running = 0, mostRunning = 0;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+  bool names = false;  // names every address ("sys-<last octet>.local."), else knows none
+
+  ReverseLookup lookup() const {
+    return [state = state, names = names](const Context&, const std::string& ip) {
+      {
+        std::lock_guard<std::mutex> g(state->mu);
+        state->asked.insert(ip);
+        state->mostRunning = std::max(state->mostRunning, ++state->running);
+      }
+      std::this_thread::sleep_for(20ms);  // long enough for look-ups to overlap
+      {
+        std::lock_guard<std::mutex> g(state->mu);
+        --state->running;
+      }
+      if (!names) return std::vector<std::string>{};
+      return std::vector<std::string>{"sys-" + ip.substr(ip.rfind('.') + 1) + ".local."};
+    };
+  }
+};
+
+TEST(AnnotateHostnamesWithDNS, SystemLookupsOnlyWhereOurQuestionsFindNoNameAndFewAtOnce) {
+  PELLORAN_REQUIRE_SEALED();
+  // Every system look-up the system cannot answer itself is one more question to the router our
+  // own questions go to; run beside them for every record, they overran its forwarding limit.
+  constexpr int kDevices = 400;
+  const auto ipOf = [](int i) { return "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1); };
+  enum DNS { NamesAll, NamesEvenOnly, SilentForOdd, Silent, NoServer };
+  const struct {
+    const char* what;
+    DNS dns;
+    bool systemNames;
+    bool askedOdd, askedEven;  // which records the system's look-up was asked about
+    size_t mostAtOnce;
+  } cases[] = {
+      {"DNS names every record", NamesAll, false, false, false, 0},
+      {"DNS has no name for the odd ones", NamesEvenOnly, false, true, false,
+       kSystemLookupWindowBesideDNS},
+      {"only the system knows the odd ones", NamesEvenOnly, true, true, false,
+       kSystemLookupWindowBesideDNS},
+      {"the DNS server is silent for the odd ones", SilentForOdd, true, true, false,
+       kSystemLookupWindow},
+      {"the DNS server is silent", Silent, true, true, true, kSystemLookupWindow},
+      {"no DNS server", NoServer, true, true, true, kSystemLookupWindow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, int> byQuestion;
+    for (int i = 0; i < kDevices; ++i) byQuestion[ptrQuestionName(ipOf(i))] = i;
+    const DNS mode = c.dns;
+    FakeDNSServer server(answering([byQuestion, mode](const std::string& qname,
+                                                      const std::string& q) -> std::string {
+      if (mode == Silent) return {};
+      const int i = byQuestion.at(qname);
+      if (mode == NamesEvenOnly && i % 2 == 1) return nxdomain(q);
+      if (mode == SilentForOdd && i % 2 == 1) return {};
+      return ptrTo(q, "dns-" + std::to_string(i) + ".lan.");
+    }));
+    CountingLookup system;
+    system.names = c.systemNames;
+    std::vector<Device> list;
+    for (int i = 0; i < kDevices; ++i) list.push_back(entry(ipOf(i), "m"));
+    std::vector<core::Peer> servers;
+    if (c.dns != NoServer) servers.push_back(server.peer());
+    annotateHostnames(Context::background(), list, system.lookup(), servers);
+    std::lock_guard<std::mutex> g(system.state->mu);
+    for (int i = 0; i < kDevices; ++i) {
+      const bool odd = i % 2 == 1;
+      EXPECT_EQ(system.state->asked.count(ipOf(i)), (odd ? c.askedOdd : c.askedEven) ? 1u : 0u)
+          << i;
+      std::string want;
+      if (c.dns == NamesAll || ((c.dns == NamesEvenOnly || c.dns == SilentForOdd) && !odd)) {
+        want = "dns-" + std::to_string(i);
+      } else if (c.systemNames) {
+        want = "sys-" + std::to_string(i % 200 + 1);
+      }
+      EXPECT_EQ(list[i].Hostname, want) << i;
+    }
+    EXPECT_LE(static_cast<size_t>(system.state->mostRunning), c.mostAtOnce);
+  }
+}
+
 TEST(AnnotateHostnamesWithDNS, TenThousandRecordsWithAFewPromptNames) {
   PELLORAN_REQUIRE_SEALED();
   constexpr int kDevices = 10000;
