@@ -285,7 +285,8 @@ class Batch {
     for (std::size_t s = 0; s < servers_.size(); ++s) {
       Server& srv = servers_[s];
       pace(srv, now);
-      for (std::size_t n = 0; !srv.down && !srv.queue.empty(); ++n) {
+      // Only sends count towards the burst: questions settled while queued cost nothing.
+      for (std::size_t sent = 0; !srv.down && !srv.queue.empty();) {
         const std::size_t i = srv.queue.front();
         Question& q = questions_[i];
         if (q.settled) {
@@ -293,7 +294,8 @@ class Batch {
           --q.waiting;
           continue;
         }
-        if ((srv.holding >= kPTRWindow && srv.due < 1) || n == kPTRSendBurst) break;
+        if ((srv.holding >= kPTRWindow && srv.due < 1) || sent >= kPTRSendBurst) break;
+        ++sent;
         const core::IOStatus st = core::sendDatagram(srv.socket, q.query);
         if (st == core::IOStatus::WouldBlock) {
           blocked = true;
@@ -398,8 +400,12 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply) {
   switch (core::dnsRcode(reply)) {
     case 0:  // NOERROR
       r.names = core::dnsAnswerNames(reply, core::kDNSTypePTR);
-      // Cut short without a name: the name may be in what was cut.
-      r.kind = r.names.empty() && core::dnsTruncated(reply) ? PTRReply::Failed : PTRReply::Answered;
+      // Cut short without a name: the name may be in what was cut. No name from a server that
+      // neither recursed nor holds the zone: it did not look (glibc asks the next server too).
+      r.kind =
+          r.names.empty() && (core::dnsTruncated(reply) || !core::dnsRecursedOrAuthoritative(reply))
+              ? PTRReply::Failed
+              : PTRReply::Answered;
       break;
     case 3:  // NXDOMAIN: no name, and no other server would give one
       r.kind = PTRReply::Answered;
@@ -408,6 +414,19 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply) {
       r.kind = PTRReply::Failed;
   }
   return r;
+}
+
+std::string ipv6ServerAddress(const core::IPv6Bytes& address, std::uint32_t zone) {
+  if (address == core::IPv6Bytes{}) return {};
+  // fec0:0:0:ffff::1, ::2, ::3: placeholders, not servers.
+  core::IPv6Bytes placeholder{0xfe, 0xc0, 0, 0, 0, 0, 0xff, 0xff};
+  for (std::uint8_t last = 1; last <= 3; ++last) {
+    placeholder[15] = last;
+    if (address == placeholder) return {};
+  }
+  if (!core::isLinkLocalIPv6(address)) return core::ipv6Text(address);
+  if (zone == 0) return {};
+  return core::ipv6Text(address) + "%" + std::to_string(zone);
 }
 
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,

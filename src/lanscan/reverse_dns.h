@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/net.h"
+#include "core/text.h"
 
 namespace pelloran::lanscan {
 
@@ -49,7 +51,8 @@ struct PTRReply {
   enum Kind {
     Stray,     // not a response to this question: ignored
     Failed,    // the server could not answer (SERVFAIL, REFUSED, a truncated reply without a
-               // name, ...): another server may, or this one later
+               // name, no name from a server that neither recursed nor is authoritative, ...):
+               // another server may, or this one later
     Answered,  // settled: the names (none for NXDOMAIN or an answer without a PTR record)
   } kind = Stray;
   std::vector<std::string> names;
@@ -72,8 +75,15 @@ using PTRReport = std::function<void(std::size_t index, std::vector<std::string>
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
                 const std::vector<std::string>& ips, const PTRReport& report);
 
+// An IPv6 DNS server as the platform lists it (its address, and the index of the interface it is
+// reached on; 0 for none), as a Peer's address text: a link-local one with "%index". Empty when
+// it cannot be asked: the unspecified address, a link-local one without its interface, or one of
+// the site-local fec0:0:0:ffff::1 to ::3 that Windows lists when no server is configured.
+std::string ipv6ServerAddress(const core::IPv6Bytes& address, std::uint32_t zone);
+
 // ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
-// The IPv4 DNS servers the system is configured with, on port kDNSPort; possibly none.
+// The DNS servers the system is configured with, IPv4 and IPv6 (a link-local one with its zone),
+// on port kDNSPort; possibly none.
 std::vector<core::Peer> systemDNSServers();
 
 }  // namespace pelloran::lanscan
