@@ -6,10 +6,16 @@
 #            ptr_stub.py on the router's loopback, which names every address after 30 ms.
 #   nothing: the scan's nameserver is 127.0.0.53, where nothing listens (a stopped local
 #            resolver); the router then receives nothing.
+#   dnsmasq6: the same dnsmasq, but the scan's only nameserver is the router's IPv6 address
+#            fd82::1 (the router hands out no IPv4 resolver).
+#   norecurse: the first nameserver, 10.81.0.3 on the router, answers every question at once
+#            with NOERROR, no record, no recursion offered (RA and AA clear); the second is the
+#            dnsmasq at 10.81.0.1.
 # Prints per run the scan's length, the names found and the datagrams the router received
-# (the system's own look-ups included) and dropped for want of buffer room.
+# (the system's own look-ups included) and dropped for want of buffer room (IPv4 and IPv6).
 #
-#   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3] [dnsmasq|nothing] [scan|ptr]
+#   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3]
+#                                    [dnsmasq|nothing|dnsmasq6|norecurse] [scan|ptr]
 #
 # "ptr" runs only our own PTR questions (lanscan_scan_run ptr), without the system's look-up,
 # which also names devices and also sends datagrams to the router.
@@ -17,7 +23,7 @@
 # Needs root, iproute2, python3 and dnsmasq-base; nothing leaves the namespaces, which have no
 # route out, and dnsmasq's only upstream is the stub.
 set -euo pipefail
-build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS] [dnsmasq|nothing] [scan|ptr]}
+build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS] [dnsmasq|nothing|dnsmasq6|norecurse] [scan|ptr]}
 n=${2:-254}
 rounds=${3:-3}
 mode=${4:-dnsmasq}
@@ -27,18 +33,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 run="$build/bench/lanscan/lanscan_scan_run"
 [ -x "$run" ] || { echo "missing $run" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root" >&2; exit 77; }
-case "$mode" in dnsmasq | nothing) ;; *) echo "resolver: dnsmasq or nothing" >&2; exit 2 ;; esac
+case "$mode" in
+  dnsmasq | nothing | dnsmasq6 | norecurse) ;;
+  *) echo "resolver: dnsmasq, nothing, dnsmasq6 or norecurse" >&2; exit 2 ;;
+esac
 case "$what" in scan) args=() ;; ptr) args=(ptr) ;; *) echo "scan or ptr" >&2; exit 2 ;; esac
 
 ns="pl-rs-$$-${RANDOM}"
 router="$ns-r"
 work=$(mktemp -d)
 stub=""
+refuser=""
 dns=""
 stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true; }
 cleanup() {
   stop "$dns"
   stop "$stub"
+  stop "$refuser"
   ip netns del "$ns" 2>/dev/null || true
   ip netns del "$router" 2>/dev/null || true
   rm -rf "/etc/netns/$ns" "$work"
@@ -54,25 +65,34 @@ ip -n "$ns" link add up0 type veth peer name rt0 netns "$router"
 ip -n "$ns" addr add 10.81.0.2/24 dev up0
 ip -n "$ns" link set up0 up
 ip -n "$router" addr add 10.81.0.1/24 dev rt0
+ip -n "$router" addr add 10.81.0.3/24 dev rt0
+ip -n "$ns" addr add fd82::2/64 dev up0 nodad
+ip -n "$router" addr add fd82::1/64 dev rt0 nodad
 ip -n "$router" link set rt0 up
 
 add_neighbours "$ns" "$n" "$work"
 mkdir -p "/etc/netns/$ns"
 printf '127.0.0.1 localhost\n' > "/etc/netns/$ns/hosts"
-if [ "$mode" = dnsmasq ]; then
-  printf 'nameserver 10.81.0.1\n' > "/etc/netns/$ns/resolv.conf"
-else
-  printf 'nameserver 127.0.0.53\n' > "/etc/netns/$ns/resolv.conf"
-fi
+case "$mode" in
+  dnsmasq) printf 'nameserver 10.81.0.1\n' ;;
+  nothing) printf 'nameserver 127.0.0.53\n' ;;
+  dnsmasq6) printf 'nameserver fd82::1\n' ;;
+  norecurse) printf 'nameserver 10.81.0.3\nnameserver 10.81.0.1\n' ;;
+esac > "/etc/netns/$ns/resolv.conf"
 
-if [ "$mode" = dnsmasq ]; then
+if [ "$mode" != nothing ]; then
   ip netns exec "$router" python3 "$here/ptr_stub.py" 127.0.0.1:5353 delay=30 '*=.lan.' &
   stub=$!
+fi
+if [ "$mode" = norecurse ]; then
+  ip netns exec "$router" python3 "$here/ptr_stub.py" 10.81.0.3 norecurse &
+  refuser=$!
 fi
 # Started afresh for each run, so no run finds the names of the one before in its cache.
 start_dnsmasq() {
   ip netns exec "$router" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv \
-    --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --bind-interfaces \
+    --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --listen-address=fd82::1 \
+    --bind-interfaces \
     --user=root --pid-file= --log-facility="$work/dnsmasq.log" &
   dns=$!
   for _ in $(seq 100); do
@@ -84,11 +104,14 @@ start_dnsmasq() {
   exit 1
 }
 rx() { ip netns exec "$router" cat /sys/class/net/rt0/statistics/rx_packets; }
-drops() { ip netns exec "$router" awk '/^Udp: [0-9]/ {print $6}' /proc/net/snmp; }
+drops() {
+  ip netns exec "$router" sh -c "awk '/^Udp: [0-9]/ {print \$6}' /proc/net/snmp;
+    awk '/^Udp6RcvbufErrors/ {print \$2}' /proc/net/snmp6" | awk '{n += $1} END {print n}'
+}
 
 echo "$n neighbours; resolver: $mode; $what"
 for ((r = 1; r <= rounds; r++)); do
-  [ "$mode" = dnsmasq ] && start_dnsmasq
+  [ "$mode" != nothing ] && start_dnsmasq
   rx0=$(rx)
   drops0=$(drops)
   ip netns exec "$ns" "$run" "${args[@]}" > "$work/out"
