@@ -118,6 +118,7 @@ for ((r = 1; r <= rounds; r++)); do
   sleep 1  # the look-ups the scan abandoned still arrive
   named=$(grep -c '^named ' "$work/out" || true)
   echo "run $r: $(grep '^elapsed' "$work/out") s, $(grep '^devices' "$work/out") devices," \
+    "$(grep '^sent' "$work/out" || echo 'sent ?') by the batch," \
     "named $named, router received $(( $(rx) - rx0 )) datagrams, dropped $(( $(drops) - drops0 ))"
   stop "$dns"
   dns=""

@@ -5,8 +5,9 @@
 //
 //   lanscan_scan_run [ptr]
 //
-// Lines: "elapsed <seconds>", "devices <count>", "threads <count>" (alive when the scan
-// returned, abandoned look-ups included), "named <ip> <hostname>".
+// Lines: "elapsed <seconds>", "devices <count>", "sent <datagrams>" (with "ptr": the batch's
+// questions), "threads <count>" (alive when the scan returned, abandoned look-ups included),
+// "named <ip> <hostname>".
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,17 +23,21 @@ namespace {
 namespace core = pelloran::core;
 namespace lanscan = pelloran::lanscan;
 
+lanscan::PTRBatchCounts counts;
+
 std::vector<lanscan::Device> ptrOnly() {
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), lanscan::kHostnameBudget);
   auto list = lanscan::readARPTableLinux(ctx);
   std::vector<std::string> ips;
   for (const auto& d : list) ips.push_back(d.IP);
   std::mutex mu;
-  lanscan::lookUpPTRs(ctx, lanscan::systemDNSServers(), ips,
-                      [&](size_t i, std::vector<std::string> names) {
-                        std::lock_guard<std::mutex> g(mu);
-                        list[i].Hostname = lanscan::hostnameFromAnswer(names);
-                      });
+  lanscan::lookUpPTRs(
+      ctx, lanscan::systemDNSServers(), ips,
+      [&](size_t i, std::vector<std::string> names) {
+        std::lock_guard<std::mutex> g(mu);
+        list[i].Hostname = lanscan::hostnameFromAnswer(names);
+      },
+      &counts);
   return list;
 }
 
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
   const auto list = ptr ? ptrOnly() : lanscan::Scan(ctx);
   const std::chrono::duration<double> took = core::Clock::now() - start;
   std::printf("elapsed %.3f\ndevices %zu\n", took.count(), list.size());
+  if (ptr) std::printf("sent %zu\n", counts.sent);
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("Threads:", 0) == 0) std::printf("threads %s\n", line.substr(8).c_str());

@@ -53,6 +53,7 @@ struct Server {
   // silent server, or a loop that wakes late, still gets every question in time).
   double due = 0;
   Clock::time_point pacedAt{};  // when `due` was last brought up to date
+  std::size_t sentSinceRead = 0;
 };
 
 // A time and what falls due then; the earliest first in a priority queue.
@@ -67,10 +68,11 @@ using DueQueue = std::priority_queue<Due, std::vector<Due>, std::greater<>>;
 class Batch {
  public:
   Batch(const core::Context& ctx, const std::vector<core::Peer>& peers,
-        const std::vector<std::string>& ips, const PTRReport& report)
+        const std::vector<std::string>& ips, const PTRReport& report, PTRBatchCounts& counts)
       : ctx_(ctx),
         ips_(ips),
         report_(report),
+        counts_(counts),
         questions_(ips.size()),
         idOwner_(kIDs, kNoQuestion),
         ids_(kIDs) {
@@ -297,6 +299,10 @@ class Batch {
         if ((srv.holding >= kPTRWindow && srv.due < 1) || sent >= kPTRSendBurst) break;
         ++sent;
         const core::IOStatus st = core::sendDatagram(srv.socket, q.query);
+        if (st != core::IOStatus::WouldBlock) {
+          ++counts_.sent;
+          counts_.largestTurn = std::max(counts_.largestTurn, ++srv.sentSinceRead);
+        }
         if (st == core::IOStatus::WouldBlock) {
           blocked = true;
           break;
@@ -325,6 +331,7 @@ class Batch {
   bool readAll() {
     char buf[kPTRReplyBytes];
     bool more = false;
+    for (Server& srv : servers_) srv.sentSinceRead = 0;
     for (std::size_t s = 0; s < servers_.size() && open_ > 0; ++s) {
       for (std::size_t n = 0; !servers_[s].down; ++n) {
         if (n == kPTRReadBurst || (n % kPTRReadsPerClockLook == 0 && ctx_.done())) {
@@ -373,6 +380,7 @@ class Batch {
   core::Context ctx_;
   const std::vector<std::string>& ips_;
   const PTRReport& report_;
+  PTRBatchCounts& counts_;
   std::vector<Server> servers_;
   std::vector<Question> questions_;
   std::size_t open_ = questions_.size();
@@ -430,7 +438,9 @@ std::string ipv6ServerAddress(const core::IPv6Bytes& address, std::uint32_t zone
 }
 
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
-                const std::vector<std::string>& ips, const PTRReport& report) {
+                const std::vector<std::string>& ips, const PTRReport& report,
+                PTRBatchCounts* counts) {
+  PTRBatchCounts unused;
   std::vector<core::Peer> unique;
   for (const core::Peer& s : servers)
     if (unique.size() < kMaxDNSServers &&
@@ -440,7 +450,7 @@ void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers
     for (std::size_t i = 0; i < ips.size(); ++i) report(i, {});
     return;
   }
-  Batch(ctx, unique, ips, report).run();
+  Batch(ctx, unique, ips, report, counts ? *counts : unused).run();
 }
 
 }  // namespace pelloran::lanscan

@@ -72,8 +72,15 @@ using PTRReport = std::function<void(std::size_t index, std::vector<std::string>
 // question still unanswered is sent once more, to the next server when there is one, never to
 // one that failed it. A reply counts only from a server the question went to, with its ID and its
 // question. The sockets are closed before this returns. Blocks; call it off the waiting thread.
+// What a batch did, for benchmarks and tests: datagrams sent, and the most sent to one server
+// between two turns at reading the replies (the loop's burst, kPTRSendBurst at most).
+struct PTRBatchCounts {
+  std::size_t sent = 0;
+  std::size_t largestTurn = 0;
+};
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
-                const std::vector<std::string>& ips, const PTRReport& report);
+                const std::vector<std::string>& ips, const PTRReport& report,
+                PTRBatchCounts* counts = nullptr);
 
 // An IPv6 DNS server as the platform lists it (its address, and the index of the interface it is
 // reached on; 0 for none), as a Peer's address text: a link-local one with "%index". Empty when

@@ -59,6 +59,11 @@ std::map<size_t, Strings> lookUp(const std::vector<core::Peer>& servers, const S
   return got;
 }
 
+std::string addressOf(size_t i) {
+  return "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
+         std::to_string(i & 0xFF);
+}
+
 class PTRBatch : public ::testing::Test {
  protected:
   void SetUp() override { PELLORAN_REQUIRE_SEALED(); }
@@ -113,14 +118,19 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
       {"NOERROR without a record", [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {})}}; },
        Strings{}},
       {"NOERROR without a record from the zone's own server (AA, no RA)",
-       [](const std::string& q) { return std::vector<Reply>{{notRecursing(responseTo(q, {}), true)}}; },
+       [](const std::string& q) {
+         return std::vector<Reply>{{notRecursing(responseTo(q, {}), true)}};
+       },
        Strings{}},
       {"NOERROR without a record from a server that does not recurse",
-       thenReal([](const std::string& q) { return std::vector<Reply>{{notRecursing(responseTo(q, {}))}}; }),
+       thenReal([](const std::string& q) {
+         return std::vector<Reply>{{notRecursing(responseTo(q, {}))}};
+       }),
        Strings{"real.lan."}},
       {"a name from a server that does not recurse",
        [](const std::string& q) {
-         return std::vector<Reply>{{notRecursing(responseTo(q, {{"@", core::kDNSTypePTR, "nas.lan."}}))}};
+         return std::vector<Reply>{
+             {notRecursing(responseTo(q, {{"@", core::kDNSTypePTR, "nas.lan."}}))}};
        },
        Strings{"nas.lan."}},
       {"wrong ID", thenReal(edited([](std::string& r, const std::string&) { r[1] ^= 0x5a; })),
@@ -234,7 +244,8 @@ TEST_F(PTRBatch, TheOnlyServerFailingIsAskedAgainLater) {
       {"SERVFAIL", [](const std::string& q) { return responseTo(q, {}, kServFail); }},
       {"REFUSED", [](const std::string& q) { return responseTo(q, {}, kRefused); }},
       {"truncated without a name", truncated},
-      {"no record, no recursion", [](const std::string& q) { return notRecursing(responseTo(q, {})); }},
+      {"no record, no recursion",
+       [](const std::string& q) { return notRecursing(responseTo(q, {})); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,6 +375,35 @@ TEST_F(PTRBatch, FloodsDoNotHoldIt) {
   }
 }
 
+TEST_F(PTRBatch, ABurstCountsOnlyWhatIsSent) {
+  // The first server fails every question with a reply that is slow to read (so the replies to a
+  // whole window pile up and are read in one go), and then answers one in four anyway: the second
+  // server's queue fills with a window's worth of questions, some of them settled before their
+  // turn, while its own window is empty. However many settled questions the queue holds, no more
+  // than a burst goes to one server before the replies are read again.
+  const auto lastOctet = [](const std::string& q) {
+    size_t end = 0;
+    const std::string name = core::readDNSName(q, core::kDNSHeaderSize, end);
+    return std::stoi(name.substr(0, name.find('.')));
+  };
+  FakeDNSServer first([&](const std::string& q) {
+    std::string slow = pelloran::testing::selfAliasReply(q);
+    slow[2] |= 0x02;  // truncated, naming nothing: a failure
+    std::vector<Reply> r{{slow}};
+    if (lastOctet(q) % 4 == 0) r.push_back(ptrAnswer(q, "first.lan."));
+    return r;
+  });
+  FakeDNSServer second([](const std::string&) { return std::vector<Reply>{}; });
+  Strings ips;
+  for (size_t i = 0; i < kPTRWindow; ++i) ips.push_back(addressOf(i));
+  PTRBatchCounts counts;
+  auto [ctx, end] = core::withTimeout(Context::background(), 300ms);
+  lookUpPTRs(ctx, {first.peer(), second.peer()}, ips, [](size_t, Strings) {}, &counts);
+  EXPECT_GT(second.questions().size(), 0u);
+  EXPECT_GT(counts.largestTurn, 0u);
+  EXPECT_LE(counts.largestTurn, kPTRSendBurst);
+}
+
 TEST_F(PTRBatch, EachQuestionHasItsOwnRandomID) {
   std::mutex mu;
   std::vector<std::uint16_t> ids;
@@ -453,7 +493,8 @@ TEST_F(PTRBatch, IPv6ServersAreAsked) {
     // Without its zone nothing reaches it: the next server answers, or none does.
     cases.push_back({"link-local without its zone", {{"fe80::53", port}}, Strings{}});
     cases.push_back(
-        {"link-local without its zone, then IPv4", {{"fe80::53", port}, v4.peer()}, Strings{"nas.lan."}});
+        {"link-local without its zone, then IPv4", {{"fe80::53", port}, v4.peer()},
+         Strings{"nas.lan."}});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -487,11 +528,6 @@ TEST(IPv6ServerAddress, WhatThePlatformListsAsAPeersAddress) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ipv6ServerAddress(bytes(c.address), c.zone), c.want) << c.address << "%" << c.zone;
-}
-
-std::string addressOf(size_t i) {
-  return "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
-         std::to_string(i & 0xFF);
 }
 
 TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
