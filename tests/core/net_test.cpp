@@ -196,13 +196,18 @@ TEST(Udp, IPv6PeersOnLoopbackAndLinkLocalWithTheirZone) {
 
 TEST(Udp, ConnectedSocketHearsThatNothingListens) {
   PELLORAN_REQUIRE_SEALED();
-  if (pelloran::testing::underWine())
-    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
   Dialed c = udpConnect("127.0.0.1", Listener::unusedPort());
   ASSERT_FALSE(c.err);
   ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
-  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
   char buf[16];
+  if (pelloran::testing::underWine()) {
+    // Wine passes the refusal on from the second datagram on, to a receive that follows it at
+    // once (a wait in between only wakes the socket, and the receive then finds nothing).
+    ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+    EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
+    return;
+  }
+  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
   EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
 }
 
