@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "core/dns_wire.h"
 #include "support/dns_messages.h"
@@ -376,8 +377,9 @@ TEST_F(PTRBatch, FloodsDoNotHoldIt) {
 }
 
 TEST_F(PTRBatch, ABurstCountsOnlyWhatIsSent) {
-  // The first server fails every question with a reply that is slow to read (so the replies to a
-  // whole window pile up and are read in one go), and then answers one in four anyway: the second
+  // The first server fails every question, a little later, with a reply that is slow to read (so
+  // the replies to a whole window pile up and are read in one go), and then answers one in four
+  // anyway: the second
   // server's queue fills with a window's worth of questions, some of them settled before their
   // turn, while its own window is empty. However many settled questions the queue holds, no more
   // than a burst goes to one server before the replies are read again.
@@ -391,15 +393,22 @@ TEST_F(PTRBatch, ABurstCountsOnlyWhatIsSent) {
     slow[2] |= 0x02;  // truncated, naming nothing: a failure
     std::vector<Reply> r{{slow}};
     if (lastOctet(q) % 4 == 0) r.push_back(ptrAnswer(q, "first.lan."));
+    for (Reply& each : r) each.delay = 20ms;  // the whole window's replies leave together
     return r;
   });
   FakeDNSServer second([](const std::string&) { return std::vector<Reply>{}; });
   Strings ips;
   for (size_t i = 0; i < kPTRWindow; ++i) ips.push_back(addressOf(i));
   PTRBatchCounts counts;
-  auto [ctx, end] = core::withTimeout(Context::background(), 300ms);
+  // Ended once the second server has been asked the questions the first left unanswered.
+  auto [ctx, end] = core::withTimeout(Context::background(), 60s);
+  std::thread watch([&] {
+    second.waitForQuestions(kPTRWindow * 3 / 4, 60s);
+    end();
+  });
   lookUpPTRs(ctx, {first.peer(), second.peer()}, ips, [](size_t, Strings) {}, &counts);
-  EXPECT_GT(second.questions().size(), 0u);
+  watch.join();
+  EXPECT_GE(second.questions().size(), kPTRWindow * 3 / 4);
   EXPECT_GT(counts.largestTurn, 0u);
   EXPECT_LE(counts.largestTurn, kPTRSendBurst);
 }
