@@ -63,6 +63,13 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply);
 // when no server can answer it. Addresses still waiting when the look-ups end are not reported.
 using PTRReport = std::function<void(std::size_t index, std::vector<std::string> names)>;
 
+// What a batch did, for benchmarks and tests: datagrams sent, and the most sent to one server
+// between two turns at reading the replies (the loop's burst, kPTRSendBurst at most).
+struct PTRBatchCounts {
+  std::size_t sent = 0;
+  std::size_t largestTurn = 0;
+};
+
 // Asks the PTR question for every address in `ips` over one connected socket per server and
 // reads replies until each question is settled or ctx ends. Each question has its own random ID,
 // distinct among those open. Questions go to the first server, at most kPTRWindow awaiting an
@@ -71,13 +78,9 @@ using PTRReport = std::function<void(std::size_t index, std::vector<std::string>
 // A server where nothing listens fails all its questions at once. Halfway to ctx's deadline every
 // question still unanswered is sent once more, to the next server when there is one, never to
 // one that failed it. A reply counts only from a server the question went to, with its ID and its
-// question. The sockets are closed before this returns. Blocks; call it off the waiting thread.
-// What a batch did, for benchmarks and tests: datagrams sent, and the most sent to one server
-// between two turns at reading the replies (the loop's burst, kPTRSendBurst at most).
-struct PTRBatchCounts {
-  std::size_t sent = 0;
-  std::size_t largestTurn = 0;
-};
+// question. A server is IPv4 or IPv6, in any form a core::Peer takes; one that cannot be reached
+// (no socket, a link-local address without its zone) fails its questions at once. The sockets
+// are closed before this returns. Blocks; call it off the waiting thread.
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
                 const std::vector<std::string>& ips, const PTRReport& report,
                 PTRBatchCounts* counts = nullptr);
