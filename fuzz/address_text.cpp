@@ -1,6 +1,11 @@
 // Address and host-name texts from commands and reverse look-ups: the one IPv4 reader and those
 // built on it, the device ordering, and the cleaning and shortening of host names. Two texts,
 // split at the first line feed.
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <string>
+
 #include "core/net.h"
 #include "core/text.h"
 #include "harness.h"
@@ -24,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A resolver address is dialled only in the form the program reads it (a UDP "connect"
     // sends nothing; the run is sealed anyway).
     if (!mapped && !octets) fuzz::require(core::udpConnect(std::string(s), 53).err.has_value());
+    // The IPv6 reader agrees with the C library's, and writes back what it reads.
+    const std::string text(s);
+    in6_addr a6;
+    const auto v6 = core::parseIPv6(s);
+    const bool libc =
+        text.find('\0') == std::string::npos && inet_pton(AF_INET6, text.c_str(), &a6) == 1;
+    fuzz::require(v6.has_value() == libc);
+    if (v6)
+      fuzz::require(std::memcmp(v6->data(), &a6, 16) == 0 &&
+                    core::parseIPv6(core::ipv6Text(*v6)) == v6);
     const std::string shortened = lanscan::shortenHostname(s);
     fuzz::require(shortened.size() <= s.size());
     // A name is shown cleaned, and never when it reads as an address.

@@ -5,8 +5,10 @@ given names at once and leaves every other question unanswered. Runs until kille
 "delay=MS" holds each answer that long, as a resolver on the internet would.
 "mute=MS" leaves every question unanswered that arrives within MS of the first: an upstream
 that is not reachable yet.
+"norecurse" answers every question at once with NOERROR and no record, recursion not offered
+and not authoritative: a server that does not look names up for others.
 
-    ptr_stub.py LISTEN_ADDRESS[:PORT] [delay=MS] [mute=MS] IP=NAME ...
+    ptr_stub.py LISTEN_ADDRESS[:PORT] [delay=MS] [mute=MS] [norecurse] IP=NAME ...
 """
 import collections
 import select
@@ -31,7 +33,11 @@ def main():
     delay = 0.0
     mute = 0.0
     first = None
+    norecurse = False
     for arg in sys.argv[2:]:
+        if arg == "norecurse":
+            norecurse = True
+            continue
         ip, _, name = arg.partition("=")
         if ip == "delay":
             delay = float(name) / 1000
@@ -62,6 +68,11 @@ def main():
         if len(query) < 17:
             continue
         qname, end = question(query)
+        if norecurse:
+            # QR, the question's RD echoed; AA and RA clear; NOERROR; no records.
+            flags = bytes([0x80 | (query[2] & 0x01), 0x00])
+            s.sendto(query[:2] + flags + struct.pack("!HHHH", 1, 0, 0, 0) + query[12:end], peer)
+            continue
         qtype = struct.unpack("!H", query[end - 4:end - 2])[0]
         name = names.get(qname)
         if name is None and every is not None and qname.endswith(".in-addr.arpa"):

@@ -11,16 +11,21 @@
 #   late:    as cold, but the stub answers none of the questions that reach it in its first
 #            LATE ms (default 400) after the first: the router's upstream is not reachable yet
 #            when the scan starts (LATE=2000: not during the whole scan).
+#   dnsmasq6: as dnsmasq, but the scan's only nameserver is the router's IPv6 address fd82::1
+#            (the router hands out no IPv4 resolver).
+#   norecurse: the first nameserver, 10.81.0.3 on the router, answers every question at once
+#            with NOERROR, no record, no recursion offered (RA and AA clear); the second is the
+#            dnsmasq at 10.81.0.1.
 #   nothing: the scan's nameserver is 127.0.0.53, where nothing listens (a stopped local
 #            resolver); the router then receives nothing.
 # Prints per run the scan's length, the names found, the threads still alive when it returned
 # (abandoned look-ups), the datagrams the router received (the system's own look-ups included)
-# and dropped (UDP receive errors: no buffer room), and how often dnsmasq logged that it had
+# and dropped (UDP receive errors, IPv4 and IPv6: no buffer room), the batch's datagrams (ptr), and how often dnsmasq logged that it had
 # reached its limit of concurrent forwards; cold and late: how many names its upstream gave it
 # (by then: the run's look-ups abandoned at its end still arrive for a second).
 #
-#   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3] [dnsmasq|cold|late|nothing]
-#                                    [scan|ptr]
+#   bench/lanscan/resolver_sealed.sh BUILD_DIR [N=254] [ROUNDS=3]
+#                     [dnsmasq|cold|late|dnsmasq6|norecurse|nothing] [scan|ptr]
 #
 # "ptr" runs only our own PTR questions (lanscan_scan_run ptr), without the system's look-up,
 # which also names devices and also sends datagrams to the router.
@@ -28,7 +33,7 @@
 # Needs root, iproute2, python3 and dnsmasq-base; nothing leaves the namespaces, which have no
 # route out, and dnsmasq's only upstream is the stub.
 set -euo pipefail
-build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS] [dnsmasq|cold|late|nothing] [scan|ptr]}
+build=${1:?usage: $0 BUILD_DIR [N] [ROUNDS] [dnsmasq|cold|late|dnsmasq6|norecurse|nothing] [scan|ptr]}
 n=${2:-254}
 rounds=${3:-3}
 mode=${4:-dnsmasq}
@@ -38,8 +43,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 run="$build/bench/lanscan/lanscan_scan_run"
 [ -x "$run" ] || { echo "missing $run" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root" >&2; exit 77; }
-case "$mode" in dnsmasq | cold | late | nothing) ;;
-  *) echo "resolver: dnsmasq, cold, late or nothing" >&2; exit 2 ;;
+case "$mode" in dnsmasq | cold | late | dnsmasq6 | norecurse | nothing) ;;
+  *) echo "resolver: dnsmasq, cold, late, dnsmasq6, norecurse or nothing" >&2; exit 2 ;;
 esac
 case "$what" in scan) args=() ;; ptr) args=(ptr) ;; *) echo "scan or ptr" >&2; exit 2 ;; esac
 
@@ -48,10 +53,12 @@ router="$ns-r"
 work=$(mktemp -d)
 stub=""
 dns=""
+refuser=""
 stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true; }
 cleanup() {
   stop "$dns"
   stop "$stub"
+  stop "$refuser"
   ip netns del "$ns" 2>/dev/null || true
   ip netns del "$router" 2>/dev/null || true
   rm -rf "/etc/netns/$ns" "$work"
@@ -68,15 +75,19 @@ ip -n "$ns" addr add 10.81.0.2/24 dev up0
 ip -n "$ns" link set up0 up
 ip -n "$router" addr add 10.81.0.1/24 dev rt0
 ip -n "$router" link set rt0 up
+ip -n "$router" addr add 10.81.0.3/24 dev rt0
+ip -n "$ns" addr add fd82::2/64 dev up0 nodad
+ip -n "$router" addr add fd82::1/64 dev rt0 nodad
 
 add_neighbours "$ns" "$n" "$work"
 mkdir -p "/etc/netns/$ns"
 printf '127.0.0.1 localhost\n' > "/etc/netns/$ns/hosts"
-if [ "$mode" != nothing ]; then
-  printf 'nameserver 10.81.0.1\n' > "/etc/netns/$ns/resolv.conf"
-else
-  printf 'nameserver 127.0.0.53\n' > "/etc/netns/$ns/resolv.conf"
-fi
+case "$mode" in
+  nothing) printf 'nameserver 127.0.0.53\n' ;;
+  dnsmasq6) printf 'nameserver fd82::1\n' ;;
+  norecurse) printf 'nameserver 10.81.0.3\nnameserver 10.81.0.1\n' ;;
+  *) printf 'nameserver 10.81.0.1\n' ;;
+esac > "/etc/netns/$ns/resolv.conf"
 
 # Whether a UDP socket of the router's listens at ADDRESS:PORT, within 5 s.
 listening() {
@@ -94,7 +105,11 @@ start_stub() {
   stub=$!
   listening '127.0.0.1:5353 ' || { echo "the stub did not start" >&2; exit 1; }
 }
-if [ "$mode" = dnsmasq ]; then start_stub; fi
+case "$mode" in dnsmasq | dnsmasq6 | norecurse) start_stub ;; esac
+if [ "$mode" = norecurse ]; then
+  ip netns exec "$router" python3 "$here/ptr_stub.py" 10.81.0.3 norecurse &
+  refuser=$!
+fi
 # Started afresh for each run, so no run finds the names of the one before in its cache.
 start_dnsmasq() {
   : > "$work/dnsmasq.log"
@@ -102,7 +117,7 @@ start_dnsmasq() {
   # Each question and reply logged: how many names came from the upstream during the run.
   if [ "$mode" = cold ] || [ "$mode" = late ]; then extra=(--log-queries); fi
   ip netns exec "$router" dnsmasq "${extra[@]}" --keep-in-foreground --conf-file=/dev/null --no-resolv \
-    --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --bind-interfaces \
+    --no-hosts --server=127.0.0.1#5353 --listen-address=10.81.0.1 --listen-address=fd82::1 --bind-interfaces \
     --user=root --pid-file= --log-facility="$work/dnsmasq.log" &
   dns=$!
   if [ "$mode" = cold ] || [ "$mode" = late ]; then
@@ -119,7 +134,10 @@ start_dnsmasq() {
   exit 1
 }
 rx() { ip netns exec "$router" cat /sys/class/net/rt0/statistics/rx_packets; }
-drops() { ip netns exec "$router" awk '/^Udp: [0-9]/ {print $6}' /proc/net/snmp; }
+drops() {
+  ip netns exec "$router" sh -c "awk '/^Udp: [0-9]/ {print \$6}' /proc/net/snmp;
+    awk '/^Udp6RcvbufErrors/ {print \$2}' /proc/net/snmp6" | awk '{n += $1} END {print n}'
+}
 
 echo "$n neighbours; resolver: $mode; $what"
 for ((r = 1; r <= rounds; r++)); do
@@ -140,6 +158,7 @@ for ((r = 1; r <= rounds; r++)); do
   fi
   echo "run $r: $(grep '^elapsed' "$work/out") s ($(grep '^hostnames' "$work/out") s)," \
     "$(grep '^devices' "$work/out") devices," \
+    "$(grep '^sent' "$work/out" || echo 'sent -') by the batch," \
     "named $named, $(grep '^threads' "$work/out" | tr -s ' \t' ' ') threads alive," \
     "router received $(( $(rx) - rx0 )) datagrams, dropped $(( $(drops) - drops0 ))," \
     "dnsmasq at its limit ${limit:-0} times${upstream:+, upstream named $upstream}"

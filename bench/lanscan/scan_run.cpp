@@ -6,8 +6,9 @@
 //   lanscan_scan_run [ptr]
 //
 // Lines: "elapsed <seconds>", "hostnames <seconds>" (the host-name step alone, or the PTR batch,
-// against its budget), "devices <count>", "threads <count>" (alive when the scan returned, abandoned look-ups
-// included), "named <ip> <hostname>".
+// against its budget), "devices <count>", "sent <datagrams>" (with "ptr": the batch's questions),
+// "threads <count>" (alive when the scan returned, abandoned look-ups included),
+// "named <ip> <hostname>".
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +25,8 @@ namespace {
 namespace core = pelloran::core;
 namespace lanscan = pelloran::lanscan;
 
+lanscan::PTRBatchCounts counts;
+
 std::vector<lanscan::Device> ptrOnly(std::chrono::duration<double>& step) {
   auto [ctx, cancel] = core::withTimeout(core::Context::background(), lanscan::kHostnameBudget);
   auto list = lanscan::readARPTableLinux(ctx);
@@ -31,11 +34,13 @@ std::vector<lanscan::Device> ptrOnly(std::chrono::duration<double>& step) {
   for (const auto& d : list) ips.push_back(d.IP);
   std::mutex mu;
   const auto from = core::Clock::now();
-  lanscan::lookUpPTRs(ctx, lanscan::systemDNSServers(), ips,
-                      [&](size_t i, std::vector<std::string> names) {
-                        std::lock_guard<std::mutex> g(mu);
-                        list[i].Hostname = lanscan::hostnameFromAnswer(names);
-                      });
+  lanscan::lookUpPTRs(
+      ctx, lanscan::systemDNSServers(), ips,
+      [&](size_t i, std::vector<std::string> names) {
+        std::lock_guard<std::mutex> g(mu);
+        list[i].Hostname = lanscan::hostnameFromAnswer(names);
+      },
+      &counts);
   step = core::Clock::now() - from;
   return list;
 }
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
   const std::chrono::duration<double> took = core::Clock::now() - start;
   std::printf("elapsed %.3f\nhostnames %.3f\ndevices %zu\n", took.count(), step.count(),
               list.size());
+  if (ptr) std::printf("sent %zu\n", counts.sent);
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("Threads:", 0) == 0) std::printf("threads %s\n", line.substr(8).c_str());

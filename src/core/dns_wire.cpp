@@ -12,9 +12,11 @@ namespace pelloran::core {
 namespace {
 
 constexpr std::uint16_t kFlagsRecursionDesired = 0x0100;
-constexpr unsigned char kFlagResponse = 0x80;   // QR, in the first flags byte
-constexpr unsigned char kOpcodeBits = 0x78;     // OPCODE, in the first flags byte: 0 is QUERY
-constexpr unsigned char kFlagTruncated = 0x02;  // TC, in the first flags byte
+constexpr unsigned char kFlagResponse = 0x80;       // QR, in the first flags byte
+constexpr unsigned char kOpcodeBits = 0x78;         // OPCODE, in the first flags byte: 0 is QUERY
+constexpr unsigned char kFlagTruncated = 0x02;      // TC, in the first flags byte
+constexpr unsigned char kFlagAuthoritative = 0x04;  // AA, in the first flags byte
+constexpr unsigned char kFlagRecursionAvailable = 0x80;  // RA, in the second flags byte
 constexpr int kRcodeNoError = 0;
 constexpr int kRcodeNameError = 3;  // NXDOMAIN: a real answer, only a negative one
 constexpr unsigned char kPointerBits = 0xC0;
@@ -140,6 +142,12 @@ bool dnsTruncated(std::string_view reply) {
          (static_cast<unsigned char>(reply[2]) & kFlagTruncated) != 0;
 }
 
+bool dnsRecursedOrAuthoritative(std::string_view reply) {
+  return reply.size() >= kDNSHeaderSize &&
+         ((static_cast<unsigned char>(reply[2]) & kFlagAuthoritative) != 0 ||
+          (static_cast<unsigned char>(reply[3]) & kFlagRecursionAvailable) != 0);
+}
+
 Failure checkDNSRcode(std::string_view reply) {
   const int rcode = dnsRcode(reply);
   if (rcode < 0) return Error{"DNS response too short"};
@@ -253,25 +261,16 @@ std::optional<std::uint32_t> inetAtonExact(std::string_view s) {
   return addr;
 }
 
-// What inet_pton takes for IPv6, roughly: hex digits, colons and dots, with a "%zone" after.
-bool looksLikeIPv6(std::string_view s) {
-  s = s.substr(0, s.find('%'));
-  if (s.find(':') == std::string_view::npos) return false;
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return hexValue(c) >= 0 || c == ':' || c == '.'; });
-}
-
 // Servers glibc's resolver keeps, IPv6 ones included (MAXNS).
 constexpr size_t kResolvConfMaxServers = 3;
 
 }  // namespace
 
-std::vector<std::string> parseResolvConf(std::string_view text) {
+std::vector<std::string> resolvConfServers(std::string_view text) {
   constexpr std::string_view kKeyword = "nameserver";
   std::vector<std::string> out;
-  size_t servers = 0;
   for (std::string_view line : split(text, '\n')) {
-    if (servers == kResolvConfMaxServers) break;
+    if (out.size() == kResolvConfMaxServers) break;
     if (line.substr(0, kKeyword.size()) != kKeyword || line.size() == kKeyword.size()) continue;
     if (line[kKeyword.size()] != ' ' && line[kKeyword.size()] != '\t') continue;
     line.remove_prefix(kKeyword.size());
@@ -283,11 +282,18 @@ std::vector<std::string> parseResolvConf(std::string_view text) {
       out.push_back(
           dottedDecimal({static_cast<std::uint8_t>(*a >> 24), static_cast<std::uint8_t>(*a >> 16),
                          static_cast<std::uint8_t>(*a >> 8), static_cast<std::uint8_t>(*a)}));
-      ++servers;
-    } else if (looksLikeIPv6(address)) {
-      ++servers;
+    } else if (parseIPv6(address.substr(0, address.find('%')))) {
+      // The zone, whatever it says, stays: an unknown one is dropped when the socket is made.
+      out.emplace_back(address);
     }
   }
+  return out;
+}
+
+std::vector<std::string> parseResolvConf(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::string& s : resolvConfServers(text))
+    if (s.find(':') == std::string::npos) out.push_back(std::move(s));
   return out;
 }
 

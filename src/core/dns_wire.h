@@ -42,6 +42,9 @@ Failure checkDNSRcode(std::string_view reply);
 int dnsRcode(std::string_view reply);
 // Whether the server cut the reply short (TC): what it holds may be incomplete.
 bool dnsTruncated(std::string_view reply);
+// Whether the server offered recursion (RA) or answered for its own zone (AA). Without either,
+// an empty answer says only that the server did not look.
+bool dnsRecursedOrAuthoritative(std::string_view reply);
 
 // The name at `pos` of a message as dotted text with a trailing dot ("nas.lan."; "." for the
 // root), following compression pointers. A pointer must lead backwards and a name longer than
@@ -59,10 +62,14 @@ std::string readDNSName(std::string_view msg, std::size_t pos, std::size_t& next
 std::vector<std::string> dnsAnswerNames(std::string_view reply, std::uint16_t type);
 
 // ---- the system's servers ----
-// IPv4 `nameserver` lines of resolv.conf, in order, read as glibc's resolver reads them: the
-// keyword at the start of the line and followed by a blank or tab, the address ending at the
-// next blank, tab or line end (a carriage return stays part of it, so "nameserver 1.2.3.4\r"
-// names no server).
+// The `nameserver` lines of resolv.conf that glibc's resolver keeps, in order, three at most, read
+// as it reads them: the keyword at the start of the line and followed by a blank or tab, the
+// address ending at the next blank, tab or line end (a carriage return stays part of it, so
+// "nameserver 1.2.3.4\r" names no server). An IPv4 address in any form inet_aton reads comes out
+// in dotted decimal; an IPv6 one that inet_pton reads, with a "%zone" after it or not, as written.
+// Anything else takes no place.
+std::vector<std::string> resolvConfServers(std::string_view text);
+// The IPv4 ones among them: an IPv6 server still takes its place.
 std::vector<std::string> parseResolvConf(std::string_view text);
 
 }  // namespace pelloran::core

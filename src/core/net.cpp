@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -104,6 +106,8 @@ int waitAnyOf(const NativeSock* s, size_t count, bool read, bool write, int ms) 
 // Connected datagram sockets learn of an ICMP "port unreachable" as a reset; Wine passes the
 // host's refusal on as it is.
 bool peerRefused(int code) { return code == WSAECONNRESET || code == WSAECONNREFUSED; }
+// Windows lists an IPv6 zone by its index; a name is not looked up.
+std::uint32_t interfaceIndex(const std::string&) { return 0; }
 #else
 using NativeSock = int;
 constexpr int kWouldBlock = EAGAIN;
@@ -144,6 +148,7 @@ int waitAnyOf(const NativeSock* s, size_t count, bool read, bool write, int ms) 
   return got;
 }
 bool peerRefused(int code) { return code == ECONNREFUSED; }
+std::uint32_t interfaceIndex(const std::string& name) { return if_nametoindex(name.c_str()); }
 #endif
 
 // Best effort: the system may grant less.
@@ -176,6 +181,52 @@ Failure waitReady(const Context& ctx, NativeSock s, bool forWrite, Clock::time_p
     if (r < 0) return Error{errorText(lastError())};
     if (r > 0) return std::nullopt;
   }
+}
+
+struct Address {
+  sockaddr_storage ss{};
+  socklen_t len = 0;
+};
+
+// The zone of a link-local (or link- and node-local multicast) IPv6 address: an interface's name
+// or a decimal index, as the C library's resolver reads a nameserver's; 0 when it is neither.
+std::uint32_t zoneIndex(const IPv6Bytes& a, std::string_view zone) {
+  const bool local =
+      isLinkLocalIPv6(a) || (a[0] == 0xff && ((a[1] & 0x0f) == 1 || (a[1] & 0x0f) == 2));
+  if (local && !zone.empty()) {
+    if (const std::uint32_t i = interfaceIndex(std::string(zone))) return i;
+  }
+  if (zone.empty() || !isDigit(zone[0])) return 0;
+  std::uint64_t v = 0;
+  for (const char c : zone) {
+    if (!isDigit(c)) return 0;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xffffffffu) return 0;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+// A Peer's address text as a socket address: dotted decimal, or IPv6 with an optional zone.
+std::optional<Address> numericAddress(std::string_view ip, int port) {
+  Address out;
+  if (const auto v4 = parseIPv4(ip)) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&out.ss);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<std::uint16_t>(port));
+    std::memcpy(&a->sin_addr, v4->data(), v4->size());
+    out.len = sizeof(sockaddr_in);
+    return out;
+  }
+  const size_t percent = ip.find('%');
+  const auto v6 = parseIPv6(ip.substr(0, percent));
+  if (!v6) return std::nullopt;
+  auto* a = reinterpret_cast<sockaddr_in6*>(&out.ss);
+  a->sin6_family = AF_INET6;
+  a->sin6_port = htons(static_cast<std::uint16_t>(port));
+  std::memcpy(&a->sin6_addr, v6->data(), v6->size());
+  if (percent != std::string_view::npos) a->sin6_scope_id = zoneIndex(*v6, ip.substr(percent + 1));
+  out.len = sizeof(sockaddr_in6);
+  return out;
 }
 
 struct Resolved {
@@ -357,16 +408,15 @@ Dialed udpConnect(const std::string& ip, int port, int receiveBytes) {
   ensureStarted();
   Dialed d;
   const std::string label = "dial udp " + joinHostPort(ip, port);
-  Resolved r = resolveNow(ip, port, true);
-  if (r.err) {
-    d.err = r.err->wrapped(label);
+  const auto addr = numericAddress(ip, port);
+  if (!addr) {
+    d.err = Error{"lookup " + ip + ": no such host"}.wrapped(label);
     return d;
   }
-  const auto& addr = r.addrs.front();
-  Socket sock(fromNative(openSocket(addr.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
+  Socket sock(fromNative(openSocket(addr->ss.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
   if (!sock.valid() || !setNonBlocking(toNative(sock.native())) ||
-      ::connect(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&addr),
-                r.lens.front()) != 0) {
+      ::connect(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&addr->ss), addr->len) !=
+          0) {
     d.err = Error{errorText(lastError())}.wrapped(label);
     return d;
   }
@@ -417,16 +467,14 @@ Dialed udpBind(const std::string& ip, int port, int receiveBytes) {
   ensureStarted();
   Dialed d;
   const std::string label = "listen udp " + joinHostPort(ip, port);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1) {
-    d.err = Error{"not an IPv4 address"}.wrapped(label);
+  const auto a = numericAddress(ip, port);
+  if (!a) {
+    d.err = Error{"not a numeric address"}.wrapped(label);
     return d;
   }
-  Socket sock(fromNative(openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)));
+  Socket sock(fromNative(openSocket(a->ss.ss_family, SOCK_DGRAM, IPPROTO_UDP)));
   if (!sock.valid() || !setNonBlocking(toNative(sock.native())) ||
-      ::bind(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+      ::bind(toNative(sock.native()), reinterpret_cast<const sockaddr*>(&a->ss), a->len) != 0) {
     d.err = Error{errorText(lastError())}.wrapped(label);
     return d;
   }
@@ -436,21 +484,19 @@ Dialed udpBind(const std::string& ip, int port, int receiveBytes) {
 }
 
 int localPort(const Socket& s) {
-  sockaddr_in a{};
+  sockaddr_storage a{};
   socklen_t len = sizeof a;
-  if (getsockname(toNative(s.native()), reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
-      a.sin_family != AF_INET)
-    return 0;
-  return ntohs(a.sin_port);
+  if (getsockname(toNative(s.native()), reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
+  return 0;
 }
 
 IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(to.port));
-  if (inet_pton(AF_INET, to.ip.c_str(), &a.sin_addr) != 1) return IOStatus::Failed;
+  const auto a = numericAddress(to.ip, to.port);
+  if (!a) return IOStatus::Failed;
   const auto n = ::sendto(toNative(s.native()), bytes.data(), static_cast<int>(bytes.size()), 0,
-                          reinterpret_cast<const sockaddr*>(&a), sizeof a);
+                          reinterpret_cast<const sockaddr*>(&a->ss), a->len);
   if (n >= 0) return IOStatus::Done;
   return lastError() == kWouldBlock ? IOStatus::WouldBlock : IOStatus::Failed;
 }
@@ -458,7 +504,7 @@ IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes) {
 Datagram recvFrom(const Socket& s, char* buf, size_t cap) {
   Datagram d;
   for (;;) {
-    sockaddr_in a{};
+    sockaddr_storage a{};
     socklen_t len = sizeof a;
     auto n = ::recvfrom(toNative(s.native()), buf, static_cast<int>(cap), 0,
                         reinterpret_cast<sockaddr*>(&a), &len);
@@ -472,11 +518,23 @@ Datagram recvFrom(const Socket& s, char* buf, size_t cap) {
       if (e != kMessageCut) return d;
       n = static_cast<decltype(n)>(cap);
     }
-    char ip[INET_ADDRSTRLEN] = {};
-    if (a.sin_family != AF_INET || !inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip)) continue;
+    if (a.ss_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+      IPv4Octets b{};
+      std::memcpy(b.data(), &in->sin_addr, b.size());
+      d.from = Peer{dottedDecimal(b), ntohs(in->sin_port)};
+    } else if (a.ss_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
+      IPv6Bytes b{};
+      std::memcpy(b.data(), &in6->sin6_addr, b.size());
+      std::string ip = ipv6Text(b);
+      if (in6->sin6_scope_id != 0) ip += "%" + std::to_string(in6->sin6_scope_id);
+      d.from = Peer{std::move(ip), ntohs(in6->sin6_port)};
+    } else {
+      continue;
+    }
     d.status = IOStatus::Done;
     d.size = static_cast<size_t>(n);
-    d.from = Peer{ip, ntohs(a.sin_port)};
     return d;
   }
 }

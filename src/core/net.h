@@ -52,8 +52,8 @@ struct Dialed {
 // platform.
 Dialed tcpConnect(const Context& ctx, const std::string& host, int port, Clock::duration timeout);
 
-// A non-blocking UDP socket connected to a numeric address, so only that peer's datagrams
-// arrive; its receive buffer is asked to hold `receiveBytes`.
+// A non-blocking UDP socket connected to a numeric address (any form a Peer's ip takes), so only
+// that peer's datagrams arrive; its receive buffer is asked to hold `receiveBytes`.
 Dialed udpConnect(const std::string& ip, int port, int receiveBytes = 0);
 
 Failure sendAll(const Socket& s, std::string_view bytes);
@@ -68,15 +68,19 @@ Received recvWithDeadline(const Context& ctx, const Socket& s, char* buf, size_t
                           Clock::time_point deadline);
 
 // ---- one socket, many peers ----
-// An IPv4 address and port.
+// An IP address and port.
 struct Peer {
-  std::string ip;  // dotted decimal
+  // IPv4 in dotted decimal; or IPv6 as inet_pton reads it, optionally followed by "%" and the
+  // zone a link-local address needs: an interface's name or its index ("fe80::1%eth0",
+  // "fe80::1%12"). A zone that names no interface is dropped, as the C library's resolver does.
+  std::string ip;
   int port = 0;
   bool operator==(const Peer&) const = default;
 };
 
-// A non-blocking UDP socket bound to ip:port (port 0: any free one) and connected to nothing, so
-// one socket can talk to several peers; its receive buffer is asked to hold `receiveBytes`.
+// A non-blocking UDP socket bound to ip:port (port 0: any free one; ip as a Peer's) and connected
+// to nothing, so one socket can talk to several peers of its address family; its receive buffer
+// is asked to hold `receiveBytes`.
 Dialed udpBind(const std::string& ip, int port, int receiveBytes = 0);
 // The port a socket is bound to; 0 when unknown.
 int localPort(const Socket& s);
@@ -87,7 +91,7 @@ IOStatus sendTo(const Socket& s, const Peer& to, std::string_view bytes);
 struct Datagram {
   IOStatus status = IOStatus::Failed;
   size_t size = 0;  // a datagram longer than the buffer is cut to it
-  Peer from;
+  Peer from;        // an IPv6 sender's zone, when it has one, as an index
 };
 // One datagram, without waiting. A peer's report that an earlier datagram did not arrive
 // (Windows delivers it here) is not a failure: it only wakes the socket.

@@ -139,4 +139,104 @@ std::string dottedDecimal(const IPv4Octets& ip) {
          std::to_string(ip[3]);
 }
 
+std::optional<IPv6Bytes> parseIPv6(std::string_view s) {
+  IPv6Bytes out{};
+  size_t filled = 0;          // bytes written so far
+  std::optional<size_t> gap;  // where "::" stands, in bytes
+  if (s.empty()) return std::nullopt;
+  if (s[0] == ':') {
+    if (s.size() < 2 || s[1] != ':') return std::nullopt;
+    s.remove_prefix(1);
+  }
+  size_t token = 0;  // where the current group started
+  unsigned value = 0;
+  size_t digits = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (const int d = hexValue(c); d >= 0) {
+      if (digits == 4) return std::nullopt;
+      value = value << 4 | static_cast<unsigned>(d);
+      ++digits;
+      continue;
+    }
+    if (c == ':') {
+      token = i + 1;
+      if (digits == 0) {
+        if (gap) return std::nullopt;
+        gap = filled;
+        continue;
+      }
+      if (i + 1 == s.size() || filled + 2 > out.size()) return std::nullopt;
+      out[filled++] = static_cast<std::uint8_t>(value >> 8);
+      out[filled++] = static_cast<std::uint8_t>(value);
+      value = 0;
+      digits = 0;
+      continue;
+    }
+    // The last 32 bits in dotted decimal, to the end of the text.
+    if (c == '.' && filled + 4 <= out.size()) {
+      const auto v4 = parseIPv4(s.substr(token));
+      if (!v4) return std::nullopt;
+      for (const std::uint8_t b : *v4) out[filled++] = b;
+      digits = 0;
+      break;
+    }
+    return std::nullopt;
+  }
+  if (digits > 0) {
+    if (filled + 2 > out.size()) return std::nullopt;
+    out[filled++] = static_cast<std::uint8_t>(value >> 8);
+    out[filled++] = static_cast<std::uint8_t>(value);
+  }
+  if (gap) {
+    if (filled == out.size()) return std::nullopt;  // "::" standing for no group at all
+    const size_t tail = filled - *gap;
+    std::copy_backward(out.begin() + static_cast<std::ptrdiff_t>(*gap),
+                       out.begin() + static_cast<std::ptrdiff_t>(filled), out.end());
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(*gap),
+              out.end() - static_cast<std::ptrdiff_t>(tail), std::uint8_t{0});
+    filled = out.size();
+  }
+  if (filled != out.size()) return std::nullopt;
+  return out;
+}
+
+std::string ipv6Text(const IPv6Bytes& ip) {
+  std::array<unsigned, 8> groups{};
+  for (size_t g = 0; g < groups.size(); ++g) groups[g] = ip[2 * g] << 8 | ip[2 * g + 1];
+  size_t bestAt = groups.size(), bestLen = 1;
+  for (size_t g = 0; g < groups.size();) {
+    size_t end = g;
+    while (end < groups.size() && groups[end] == 0) ++end;
+    if (end - g > bestLen) {
+      bestAt = g;
+      bestLen = end - g;
+    }
+    g = end == g ? g + 1 : end;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (g == bestAt) {
+      out += "::";
+      g += bestLen - 1;
+      continue;
+    }
+    if (!out.empty() && out.back() != ':') out += ':';
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const unsigned d = groups[g] >> shift & 0xf;
+      if (d != 0 || started || shift == 0) {
+        out += kHex[d];
+        started = true;
+      }
+    }
+  }
+  return out;
+}
+
+bool isLinkLocalIPv6(const IPv6Bytes& ip) {
+  return ip[0] == 0xfe && (ip[1] & 0xc0) == 0x80;
+}
+
 }  // namespace pelloran::core

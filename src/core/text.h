@@ -50,6 +50,17 @@ std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros = Lea
 // The form parseIPv4 reads by default: "10.0.255.1".
 std::string dottedDecimal(const IPv4Octets& ip);
 
+// An IPv6 address in the text form the C library's inet_pton reads: up to eight groups of one to
+// four hexadecimal digits joined by colons, one "::" for a run of zero groups, and the last 32
+// bits optionally in dotted decimal (no leading zeros). No zone: a "%eth0" is the caller's.
+using IPv6Bytes = std::array<std::uint8_t, 16>;
+std::optional<IPv6Bytes> parseIPv6(std::string_view s);
+// The address as written for people: lower case, leading zeros dropped, the longest run of two
+// or more zero groups (the first of equal ones) shortened to "::".
+std::string ipv6Text(const IPv6Bytes& ip);
+// fe80::/10: an address that means something only together with the interface it is reached on.
+bool isLinkLocalIPv6(const IPv6Bytes& ip);
+
 // printf-style formatting into a string: the C library's own rounding for %.0f and %.1f.
 template <class... Args>
 std::string format(const char* fmt, Args... args) {

@@ -53,6 +53,7 @@ struct Server {
   // silent server, or a loop that wakes late, still gets every question in time).
   double due = 0;
   Clock::time_point pacedAt{};  // when `due` was last brought up to date
+  std::size_t sentSinceRead = 0;
 };
 
 // A time and what falls due then; the earliest first in a priority queue.
@@ -67,10 +68,11 @@ using DueQueue = std::priority_queue<Due, std::vector<Due>, std::greater<>>;
 class Batch {
  public:
   Batch(const core::Context& ctx, const std::vector<core::Peer>& peers,
-        const std::vector<std::string>& ips, const PTRReport& report)
+        const std::vector<std::string>& ips, const PTRReport& report, PTRBatchCounts& counts)
       : ctx_(ctx),
         ips_(ips),
         report_(report),
+        counts_(counts),
         questions_(ips.size()),
         idOwner_(kIDs, kNoQuestion),
         ids_(kIDs) {
@@ -285,7 +287,8 @@ class Batch {
     for (std::size_t s = 0; s < servers_.size(); ++s) {
       Server& srv = servers_[s];
       pace(srv, now);
-      for (std::size_t n = 0; !srv.down && !srv.queue.empty(); ++n) {
+      // Only sends count towards the burst: questions settled while queued cost nothing.
+      for (std::size_t sent = 0; !srv.down && !srv.queue.empty();) {
         const std::size_t i = srv.queue.front();
         Question& q = questions_[i];
         if (q.settled) {
@@ -293,8 +296,13 @@ class Batch {
           --q.waiting;
           continue;
         }
-        if ((srv.holding >= kPTRWindow && srv.due < 1) || n == kPTRSendBurst) break;
+        if ((srv.holding >= kPTRWindow && srv.due < 1) || sent >= kPTRSendBurst) break;
+        ++sent;
         const core::IOStatus st = core::sendDatagram(srv.socket, q.query);
+        if (st != core::IOStatus::WouldBlock) {
+          ++counts_.sent;
+          counts_.largestTurn = std::max(counts_.largestTurn, ++srv.sentSinceRead);
+        }
         if (st == core::IOStatus::WouldBlock) {
           blocked = true;
           break;
@@ -323,6 +331,7 @@ class Batch {
   bool readAll() {
     char buf[kPTRReplyBytes];
     bool more = false;
+    for (Server& srv : servers_) srv.sentSinceRead = 0;
     for (std::size_t s = 0; s < servers_.size() && open_ > 0; ++s) {
       for (std::size_t n = 0; !servers_[s].down; ++n) {
         if (n == kPTRReadBurst || (n % kPTRReadsPerClockLook == 0 && ctx_.done())) {
@@ -371,6 +380,7 @@ class Batch {
   core::Context ctx_;
   const std::vector<std::string>& ips_;
   const PTRReport& report_;
+  PTRBatchCounts& counts_;
   std::vector<Server> servers_;
   std::vector<Question> questions_;
   std::size_t open_ = questions_.size();
@@ -398,8 +408,12 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply) {
   switch (core::dnsRcode(reply)) {
     case 0:  // NOERROR
       r.names = core::dnsAnswerNames(reply, core::kDNSTypePTR);
-      // Cut short without a name: the name may be in what was cut.
-      r.kind = r.names.empty() && core::dnsTruncated(reply) ? PTRReply::Failed : PTRReply::Answered;
+      // Cut short without a name: the name may be in what was cut. No name from a server that
+      // neither recursed nor holds the zone: it did not look (glibc asks the next server too).
+      r.kind =
+          r.names.empty() && (core::dnsTruncated(reply) || !core::dnsRecursedOrAuthoritative(reply))
+              ? PTRReply::Failed
+              : PTRReply::Answered;
       break;
     case 3:  // NXDOMAIN: no name, and no other server would give one
       r.kind = PTRReply::Answered;
@@ -410,8 +424,23 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply) {
   return r;
 }
 
+std::string ipv6ServerAddress(const core::IPv6Bytes& address, std::uint32_t zone) {
+  if (address == core::IPv6Bytes{}) return {};
+  // fec0:0:0:ffff::1, ::2, ::3: placeholders, not servers.
+  core::IPv6Bytes placeholder{0xfe, 0xc0, 0, 0, 0, 0, 0xff, 0xff};
+  for (std::uint8_t last = 1; last <= 3; ++last) {
+    placeholder[15] = last;
+    if (address == placeholder) return {};
+  }
+  if (!core::isLinkLocalIPv6(address)) return core::ipv6Text(address);
+  if (zone == 0) return {};
+  return core::ipv6Text(address) + "%" + std::to_string(zone);
+}
+
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
-                const std::vector<std::string>& ips, const PTRReport& report) {
+                const std::vector<std::string>& ips, const PTRReport& report,
+                PTRBatchCounts* counts) {
+  PTRBatchCounts unused;
   std::vector<core::Peer> unique;
   for (const core::Peer& s : servers)
     if (unique.size() < kMaxDNSServers &&
@@ -421,7 +450,7 @@ void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers
     for (std::size_t i = 0; i < ips.size(); ++i) report(i, {});
     return;
   }
-  Batch(ctx, unique, ips, report).run();
+  Batch(ctx, unique, ips, report, counts ? *counts : unused).run();
 }
 
 }  // namespace pelloran::lanscan

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/net.h"
+#include "core/text.h"
 
 namespace pelloran::lanscan {
 
@@ -49,7 +51,8 @@ struct PTRReply {
   enum Kind {
     Stray,     // not a response to this question: ignored
     Failed,    // the server could not answer (SERVFAIL, REFUSED, a truncated reply without a
-               // name, ...): another server may, or this one later
+               // name, no name from a server that neither recursed nor is authoritative, ...):
+               // another server may, or this one later
     Answered,  // settled: the names (none for NXDOMAIN or an answer without a PTR record)
   } kind = Stray;
   std::vector<std::string> names;
@@ -60,6 +63,13 @@ PTRReply readPTRReply(std::string_view query, std::string_view reply);
 // when no server can answer it. Addresses still waiting when the look-ups end are not reported.
 using PTRReport = std::function<void(std::size_t index, std::vector<std::string> names)>;
 
+// What a batch did, for benchmarks and tests: datagrams sent, and the most sent to one server
+// between two turns at reading the replies (the loop's burst, kPTRSendBurst at most).
+struct PTRBatchCounts {
+  std::size_t sent = 0;
+  std::size_t largestTurn = 0;
+};
+
 // Asks the PTR question for every address in `ips` over one connected socket per server and
 // reads replies until each question is settled or ctx ends. Each question has its own random ID,
 // distinct among those open. Questions go to the first server, at most kPTRWindow awaiting an
@@ -68,12 +78,22 @@ using PTRReport = std::function<void(std::size_t index, std::vector<std::string>
 // A server where nothing listens fails all its questions at once. Halfway to ctx's deadline every
 // question still unanswered is sent once more, to the next server when there is one, never to
 // one that failed it. A reply counts only from a server the question went to, with its ID and its
-// question. The sockets are closed before this returns. Blocks; call it off the waiting thread.
+// question. A server is IPv4 or IPv6, in any form a core::Peer takes; one that cannot be reached
+// (no socket, a link-local address without its zone) fails its questions at once. The sockets
+// are closed before this returns. Blocks; call it off the waiting thread.
 void lookUpPTRs(const core::Context& ctx, const std::vector<core::Peer>& servers,
-                const std::vector<std::string>& ips, const PTRReport& report);
+                const std::vector<std::string>& ips, const PTRReport& report,
+                PTRBatchCounts* counts = nullptr);
+
+// An IPv6 DNS server as the platform lists it (its address, and the index of the interface it is
+// reached on; 0 for none), as a Peer's address text: a link-local one with "%index". Empty when
+// it cannot be asked: the unspecified address, a link-local one without its interface, or one of
+// the site-local fec0:0:0:ffff::1 to ::3 that Windows lists when no server is configured.
+std::string ipv6ServerAddress(const core::IPv6Bytes& address, std::uint32_t zone);
 
 // ---- the platform's half: scan_windows.cpp / scan_linux.cpp ----
-// The IPv4 DNS servers the system is configured with, on port kDNSPort; possibly none.
+// The DNS servers the system is configured with, IPv4 and IPv6 (a link-local one with its zone),
+// on port kDNSPort; possibly none.
 std::vector<core::Peer> systemDNSServers();
 
 }  // namespace pelloran::lanscan

@@ -81,16 +81,28 @@ std::vector<Device> scanWith(const core::Context& ctx, const ScanSteps& steps) {
 
 std::string shortenHostname(std::string_view name) {
   if (core::endsWith(name, ".")) name.remove_suffix(1);
-  for (const std::string_view suffix : hostnameSuffixes)
-    if (core::endsWith(name, suffix)) name.remove_suffix(suffix.size());
+  // DNS names ignore case, and the suffixes come in any order ("tv.lan.home").
+  const auto endsWithSuffix = [&name] {
+    for (const std::string_view suffix : hostnameSuffixes) {
+      if (name.size() >= suffix.size() &&
+          core::toLower(name.substr(name.size() - suffix.size())) == suffix) {
+        name.remove_suffix(suffix.size());
+        return true;
+      }
+    }
+    return false;
+  };
+  while (endsWithSuffix()) {
+  }
   return std::string(name);
 }
 
 std::string hostnameFromAnswer(const std::vector<std::string>& names) {
-  if (names.empty()) return {};
-  std::string name = shortenHostname(cleanHostText(names.front()));
-  if (looksLikeIPv4(name)) name.clear();
-  return name;
+  for (const std::string& n : names) {
+    std::string name = shortenHostname(cleanHostText(n));
+    if (!name.empty() && !looksLikeIPv4(name)) return name;
+  }
+  return {};
 }
 
 namespace {

@@ -38,7 +38,7 @@ inline constexpr std::chrono::milliseconds kDNSSilence{250};
 // hundred than the default.
 inline constexpr size_t kLookupStackBytes = 512 * 1024;
 
-// Removed from the end of a host name, in this order, each at most once.
+// Removed from the end of a host name, whatever their case and order.
 inline constexpr std::string_view hostnameSuffixes[] = {".local", ".lan", ".home", ".belkin",
                                                         ".gateway"};
 
@@ -75,10 +75,11 @@ std::vector<Device> platformScan(const core::Context& ctx);
 void annotateHostnames(const core::Context& ctx, std::vector<Device>& list,
                        const ReverseLookup& lookup,
                        const std::vector<core::Peer>& dnsServers = {});
-// "nas.local." gives "nas": one trailing dot, then each of hostnameSuffixes in turn.
+// "nas.local." gives "nas": one trailing dot, then hostnameSuffixes for as long as one ends the
+// name, compared without regard to case ("tv.LAN.home." gives "tv").
 std::string shortenHostname(std::string_view name);
-// The Hostname a look-up's answer gives: its first name, cleaned for display and shortened;
-// empty when there is none or when it reads as an address.
+// The Hostname a look-up's answer gives: its first name that, cleaned for display and shortened,
+// is neither empty nor reads as an address; empty when there is none.
 std::string hostnameFromAnswer(const std::vector<std::string>& names);
 
 // ---- parsers (pure; compiled and tested on every platform) ----

@@ -46,7 +46,7 @@ std::vector<core::Peer> systemDNSServers() {
   const auto text = core::readWholeFile("/etc/resolv.conf");
   if (!text) return {};
   std::vector<core::Peer> out;
-  for (std::string& ip : core::parseResolvConf(*text)) out.push_back({std::move(ip), kDNSPort});
+  for (std::string& ip : core::resolvConfServers(*text)) out.push_back({std::move(ip), kDNSPort});
   return out;
 }
 

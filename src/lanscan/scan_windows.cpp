@@ -77,6 +77,40 @@ std::vector<RawAddress> interfaceAddresses() {
   return out;
 }
 
+namespace {
+
+// The IPv6 DNS servers of the adapters that are up, in the system's adapter order. The IPv4
+// ones come from GetNetworkParams, which lists no IPv6 server.
+std::vector<core::Peer> ipv6DNSServers() {
+  constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_UNICAST |
+                           GAA_FLAG_SKIP_FRIENDLY_NAME;
+  std::vector<unsigned char> buf = fillGrowing(16 * 1024, [](unsigned char* data, ULONG* size) {
+    return GetAdaptersAddresses(AF_INET6, kFlags, nullptr,
+                                reinterpret_cast<IP_ADAPTER_ADDRESSES*>(data), size);
+  });
+  std::vector<core::Peer> out;
+  if (buf.empty()) return out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
+    if (a->OperStatus != IfOperStatusUp) continue;
+    for (auto* d = a->FirstDnsServerAddress; d; d = d->Next) {
+      const sockaddr* sa = d->Address.lpSockaddr;
+      if (sa == nullptr || sa->sa_family != AF_INET6 ||
+          d->Address.iSockaddrLength < static_cast<INT>(sizeof(sockaddr_in6)))
+        continue;
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+      core::IPv6Bytes bytes{};
+      std::memcpy(bytes.data(), &in6->sin6_addr, bytes.size());
+      // The zone of a link-local server is the adapter it is reached on.
+      const ULONG zone = in6->sin6_scope_id != 0 ? in6->sin6_scope_id : a->Ipv6IfIndex;
+      if (std::string ip = ipv6ServerAddress(bytes, zone); !ip.empty())
+        out.push_back({std::move(ip), kDNSPort});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 
 std::vector<core::Peer> systemDNSServers() {
   // Without iphlpapi.dll the names come from the system's look-up alone.
@@ -85,14 +119,14 @@ std::vector<core::Peer> systemDNSServers() {
       fillGrowing(sizeof(FIXED_INFO), [](unsigned char* data, ULONG* size) {
         return GetNetworkParams(reinterpret_cast<FIXED_INFO*>(data), size);
       });
-  if (buf.empty()) return {};
   std::vector<core::Peer> out;
-  const auto* info = reinterpret_cast<const FIXED_INFO*>(buf.data());
-  for (const IP_ADDR_STRING* a = &info->DnsServerList; a; a = a->Next) {
+  const auto* info = buf.empty() ? nullptr : reinterpret_cast<const FIXED_INFO*>(buf.data());
+  for (const IP_ADDR_STRING* a = info ? &info->DnsServerList : nullptr; a; a = a->Next) {
     const char* text = a->IpAddress.String;
     const std::string ip(text, strnlen(text, sizeof a->IpAddress.String));
     if (core::parseIPv4(ip)) out.push_back({ip, kDNSPort});
   }
+  for (core::Peer& p : ipv6DNSServers()) out.push_back(std::move(p));
   return out;
 }
 

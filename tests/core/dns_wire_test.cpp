@@ -334,8 +334,47 @@ TEST(ParseResolvConf, ReadAsGlibcReadsIt) {
       {"among other lines",
        "# generated\nsearch lan\nnameserver 192.168.1.1\nnameserver ::1\noptions edns0\n",
        {"192.168.1.1"}},
+      {"what only looks like IPv6 takes no place",
+       "nameserver 1:2\nnameserver 1:2:3\nnameserver ab:cd\nnameserver 10.0.0.4\n", {"10.0.0.4"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseResolvConf(c.text), c.want) << c.what;
+}
+
+TEST(ResolvConfServers, IPv6ServersWithTheirZones) {
+  // Checked the same way; glibc keeps a zone that names no interface, with no scope.
+  const struct {
+    const char* what;
+    std::string text;
+    Strings want;
+  } cases[] = {
+      {"only IPv6", "nameserver fd82::1\n", {"fd82::1"}},
+      {"link-local with an interface", "nameserver fe80::1%eth0\n", {"fe80::1%eth0"}},
+      {"link-local with an index", "nameserver fe80::1%2 # router\n", {"fe80::1%2"}},
+      {"a zone naming nothing", "nameserver fe80::1%\n", {"fe80::1%"}},
+      {"in order with IPv4, three at most",
+       "nameserver ::1\nnameserver 10.0.0.2\nnameserver fe80::1%lo\nnameserver 10.0.0.4\n",
+       {"::1", "10.0.0.2", "fe80::1%lo"}},
+      {"malformed ones take no place",
+       "nameserver 1:2\nnameserver 1:2:3\nnameserver ab:cd\nnameserver fe80::1::2%lo\n"
+       "nameserver :::1\nnameserver fd82::1\n",
+       {"fd82::1"}},
+      {"an IPv6 literal in brackets", "nameserver [::1]\n", {}},
+      {"a CR after it", "nameserver ::1\r\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolvConfServers(c.text), c.want) << c.what;
+}
+
+TEST(DnsRecursedOrAuthoritative, ReadsRAAndAA) {
+  std::string reply = buildDNSQuery(7, "1.0.0.10.in-addr.arpa.", kDNSTypePTR);
+  reply[2] = static_cast<char>(0x80);  // QR only
+  reply[3] = 0;
+  EXPECT_FALSE(dnsRecursedOrAuthoritative(reply));
+  reply[3] = static_cast<char>(0x80);  // RA
+  EXPECT_TRUE(dnsRecursedOrAuthoritative(reply));
+  reply[3] = 0;
+  reply[2] = static_cast<char>(0x84);  // AA
+  EXPECT_TRUE(dnsRecursedOrAuthoritative(reply));
+  EXPECT_FALSE(dnsRecursedOrAuthoritative(reply.substr(0, 3)));
 }
 
 }  // namespace

@@ -148,15 +148,66 @@ TEST(Udp, ConnectedSocketHearsOnlyItsPeerAndARefusal) {
   EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::WouldBlock);
 }
 
+TEST(Udp, IPv6PeersOnLoopbackAndLinkLocalWithTheirZone) {
+  PELLORAN_REQUIRE_SEALED();
+  // A link-local address means something only with its interface: the zone, by name or by index,
+  // is what lets a datagram out. Loopback takes one inside the sealed namespace.
+  const bool linkLocal =
+      !pelloran::testing::underWine() &&
+      pelloran::testing::run({"ip", "-6", "addr", "add", "fe80::53/64", "dev", "lo", "nodad"}) == 0;
+  std::vector<std::string> servers = {"::1"};
+  if (linkLocal) {
+    servers.push_back("fe80::53%lo");
+    servers.push_back("fe80::53%1");  // lo is the namespace's first interface
+  }
+  for (const std::string& ip : servers) {
+    SCOPED_TRACE(ip);
+    Dialed peer = udpBind(ip, 0);
+    ASSERT_FALSE(peer.err) << peer.err->message;
+    ASSERT_NE(localPort(peer.socket), 0);
+    Dialed c = udpConnect(ip, localPort(peer.socket));
+    ASSERT_FALSE(c.err) << c.err->message;
+    ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+    char buf[64];
+    ASSERT_TRUE(waitIO(Context::background(), peer.socket, false, Clock::now() + 10s).readable);
+    const Datagram asked = recvFrom(peer.socket, buf, sizeof buf);
+    ASSERT_EQ(asked.status, IOStatus::Done);
+    EXPECT_EQ(std::string(buf, asked.size), "ping");
+    // The sender as text that reaches it again.
+    ASSERT_EQ(sendTo(peer.socket, asked.from, "pong"), IOStatus::Done);
+    ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
+    const Datagram got = recvDatagram(c.socket, buf, sizeof buf);
+    ASSERT_EQ(got.status, IOStatus::Done);
+    EXPECT_EQ(std::string(buf, got.size), "pong");
+  }
+  if (linkLocal) {
+    // Without its zone, or with one that names no interface, it cannot be reached.
+    for (const char* ip : {"fe80::53", "fe80::53%nosuchif"}) {
+      Dialed c = udpConnect(ip, 53);
+      EXPECT_TRUE(c.err || sendDatagram(c.socket, "ping") != IOStatus::Done) << ip;
+    }
+  }
+  // Texts that are no address, in either family.
+  for (const char* ip : {"1:2", "ab:cd", "::1::", "[::1]", "1::2::3%lo"}) {
+    EXPECT_TRUE(udpConnect(ip, 53).err) << ip;
+    EXPECT_TRUE(udpBind(ip, 0).err) << ip;
+  }
+}
+
 TEST(Udp, ConnectedSocketHearsThatNothingListens) {
   PELLORAN_REQUIRE_SEALED();
-  if (pelloran::testing::underWine())
-    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
   Dialed c = udpConnect("127.0.0.1", Listener::unusedPort());
   ASSERT_FALSE(c.err);
   ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
-  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
   char buf[16];
+  if (pelloran::testing::underWine()) {
+    // Wine passes the refusal on from the second datagram on, to a receive that follows it at
+    // once (a wait in between only wakes the socket, and the receive then finds nothing).
+    ASSERT_EQ(sendDatagram(c.socket, "ping"), IOStatus::Done);
+    EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
+    return;
+  }
+  ASSERT_TRUE(waitIO(Context::background(), c.socket, false, Clock::now() + 10s).readable);
   EXPECT_EQ(recvDatagram(c.socket, buf, sizeof buf).status, IOStatus::Refused);
 }
 

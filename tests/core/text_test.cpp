@@ -96,6 +96,62 @@ TEST(Text, ParseIPv4) {
   }
 }
 
+TEST(Text, ParseIPv6AsInetPtonReadsIt) {
+  // Each checked against glibc 2.36's inet_pton(AF_INET6, ...): read, with the text it is written
+  // back as, or refused.
+  const struct {
+    std::string_view in;
+    std::optional<std::string> written;
+  } cases[] = {
+      {"::1", "::1"},
+      {"::", "::"},
+      {"fd82::1", "fd82::1"},
+      {"FE80::0001", "fe80::1"},
+      {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},  // the first of two equal runs
+      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},  // a single zero group stays
+      {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8"},
+      {"1::", "1::"},
+      {"1:0:0:0:0:0:0:0", "1::"},
+      {"::ffff:10.0.0.1", "::ffff:a00:1"},
+      {"::10.0.0.1", "::a00:1"},
+      {"1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:102:304"},
+      {"1:2", std::nullopt},
+      {"1:2:3", std::nullopt},
+      {"ab:cd", std::nullopt},
+      {"1:2:3:4:5:6:7", std::nullopt},
+      {"1:2:3:4:5:6:7:8:9", std::nullopt},
+      {"1::2::3", std::nullopt},
+      {"1:::2", std::nullopt},
+      {":1::2", std::nullopt},
+      {"1::2:", std::nullopt},
+      {":", std::nullopt},
+      {"", std::nullopt},
+      {"1:2:3:4::5:6:7:8", std::nullopt},  // "::" standing for no group
+      {"12345::1", std::nullopt},
+      {"g::1", std::nullopt},
+      {"::1%eth0", std::nullopt},
+      {" ::1", std::nullopt},
+      {"::1 ", std::nullopt},
+      {"::ffff:010.0.0.1", std::nullopt},
+      {"::ffff:1.2.3", std::nullopt},
+      {"::1.2.3.4:1", std::nullopt},
+      {"1:2:3:4:5:6:7:1.2.3.4", std::nullopt},
+      {"1.2.3.4", std::nullopt},
+      {"[::1]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseIPv6(c.in);
+    ASSERT_EQ(got.has_value(), c.written.has_value()) << c.in;
+    if (!got) continue;
+    EXPECT_EQ(ipv6Text(*got), *c.written) << c.in;
+    EXPECT_EQ(parseIPv6(ipv6Text(*got)), got) << c.in;
+  }
+  EXPECT_TRUE(isLinkLocalIPv6(*parseIPv6("fe80::1")));
+  EXPECT_TRUE(isLinkLocalIPv6(*parseIPv6("febf::1")));
+  EXPECT_FALSE(isLinkLocalIPv6(*parseIPv6("fec0::1")));
+  EXPECT_FALSE(isLinkLocalIPv6(*parseIPv6("fd82::1")));
+}
+
 TEST(Text, TrimLowerAndAffixes) {
   EXPECT_EQ(trim(" \tHello\r\n"), "Hello");
   EXPECT_EQ(toLower("AbC-9"), "abc-9");

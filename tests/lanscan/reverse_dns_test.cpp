@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "core/dns_wire.h"
 #include "support/dns_messages.h"
@@ -37,6 +38,13 @@ Reply ptrAnswer(const std::string& query, const std::string& name, From from = F
   return {responseTo(query, {{"@", core::kDNSTypePTR, name}}), from};
 }
 
+// The reply as a server sends it that offers no recursion (RA clear), authoritative or not (AA).
+std::string notRecursing(std::string reply, bool authoritative = false) {
+  reply[3] = static_cast<char>(reply[3] & 0x7f);
+  if (authoritative) reply[2] = static_cast<char>(reply[2] | 0x04);
+  return reply;
+}
+
 // Runs the batch until `until` questions are settled, or `budget` ends; what it reported, by
 // index. Each index at most once.
 std::map<size_t, Strings> lookUp(const std::vector<core::Peer>& servers, const Strings& ips,
@@ -50,6 +58,11 @@ std::map<size_t, Strings> lookUp(const std::vector<core::Peer>& servers, const S
     if (got.size() == until) end();
   });
   return got;
+}
+
+std::string addressOf(size_t i) {
+  return "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
+         std::to_string(i & 0xFF);
 }
 
 class PTRBatch : public ::testing::Test {
@@ -105,6 +118,22 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
        Strings{}},
       {"NOERROR without a record", [](const std::string& q) { return std::vector<Reply>{{responseTo(q, {})}}; },
        Strings{}},
+      {"NOERROR without a record from the zone's own server (AA, no RA)",
+       [](const std::string& q) {
+         return std::vector<Reply>{{notRecursing(responseTo(q, {}), true)}};
+       },
+       Strings{}},
+      {"NOERROR without a record from a server that does not recurse",
+       thenReal([](const std::string& q) {
+         return std::vector<Reply>{{notRecursing(responseTo(q, {}))}};
+       }),
+       Strings{"real.lan."}},
+      {"a name from a server that does not recurse",
+       [](const std::string& q) {
+         return std::vector<Reply>{
+             {notRecursing(responseTo(q, {{"@", core::kDNSTypePTR, "nas.lan."}}))}};
+       },
+       Strings{"nas.lan."}},
       {"wrong ID", thenReal(edited([](std::string& r, const std::string&) { r[1] ^= 0x5a; })),
        Strings{"real.lan."}},
       {"wrong question", thenReal(edited([](std::string& r, const std::string&) { r[13] = '8'; })),
@@ -175,13 +204,20 @@ TEST_F(PTRBatch, WhatEachReplyMeans) {
 
 TEST_F(PTRBatch, TheNextServerTakesOver) {
   // A failing first server passes the question on at once; a silent one, halfway to the end.
+  // A server that does not recurse (a router's own, or an authority for other zones) knows no
+  // name it was not given: glibc asks the next one, so does the batch.
+  constexpr int kNotRecursing = -2;
   const struct {
     const char* what;
     int rcode;  // -1: silent
-  } cases[] = {{"SERVFAIL", kServFail}, {"REFUSED", kRefused}, {"silent", -1}};
+  } cases[] = {{"SERVFAIL", kServFail},
+               {"REFUSED", kRefused},
+               {"NOERROR, no record, no recursion", kNotRecursing},
+               {"silent", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeDNSServer first([rcode = c.rcode](const std::string& q) {
+      if (rcode == kNotRecursing) return std::vector<Reply>{{notRecursing(responseTo(q, {}))}};
       return rcode < 0 ? std::vector<Reply>{} : std::vector<Reply>{{responseTo(q, {}, rcode)}};
     });
     FakeDNSServer second([](const std::string& q) {
@@ -209,6 +245,8 @@ TEST_F(PTRBatch, TheOnlyServerFailingIsAskedAgainLater) {
       {"SERVFAIL", [](const std::string& q) { return responseTo(q, {}, kServFail); }},
       {"REFUSED", [](const std::string& q) { return responseTo(q, {}, kRefused); }},
       {"truncated without a name", truncated},
+      {"no record, no recursion",
+       [](const std::string& q) { return notRecursing(responseTo(q, {})); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,8 +305,6 @@ TEST_F(PTRBatch, ABusyServerNamesEveryone) {
 }
 
 TEST_F(PTRBatch, NothingListeningFailsAtOnce) {
-  if (pelloran::testing::underWine())
-    GTEST_SKIP() << "Wine passes no ICMP refusal on to a connected datagram socket";
   // The port's refusal comes back at once: questions move to the next server, or settle with no
   // name, long before the budget ends (the helper ends the budget once all are reported).
   FakeDNSServer answering(
@@ -340,6 +376,43 @@ TEST_F(PTRBatch, FloodsDoNotHoldIt) {
   }
 }
 
+TEST_F(PTRBatch, ABurstCountsOnlyWhatIsSent) {
+  // The first server fails every question, a little later, with a reply that is slow to read (so
+  // the replies to a whole window pile up and are read in one go), and then answers one in four
+  // anyway: the second
+  // server's queue fills with a window's worth of questions, some of them settled before their
+  // turn, while its own window is empty. However many settled questions the queue holds, no more
+  // than a burst goes to one server before the replies are read again.
+  const auto lastOctet = [](const std::string& q) {
+    size_t end = 0;
+    const std::string name = core::readDNSName(q, core::kDNSHeaderSize, end);
+    return std::stoi(name.substr(0, name.find('.')));
+  };
+  FakeDNSServer first([&](const std::string& q) {
+    std::string slow = pelloran::testing::selfAliasReply(q);
+    slow[2] |= 0x02;  // truncated, naming nothing: a failure
+    std::vector<Reply> r{{slow}};
+    if (lastOctet(q) % 4 == 0) r.push_back(ptrAnswer(q, "first.lan."));
+    for (Reply& each : r) each.delay = 20ms;  // the whole window's replies leave together
+    return r;
+  });
+  FakeDNSServer second([](const std::string&) { return std::vector<Reply>{}; });
+  Strings ips;
+  for (size_t i = 0; i < kPTRWindow; ++i) ips.push_back(addressOf(i));
+  PTRBatchCounts counts;
+  // Ended once the second server has been asked the questions the first left unanswered.
+  auto [ctx, end] = core::withTimeout(Context::background(), 60s);
+  std::thread watch([&] {
+    second.waitForQuestions(kPTRWindow * 3 / 4, 60s);
+    end();
+  });
+  lookUpPTRs(ctx, {first.peer(), second.peer()}, ips, [](size_t, Strings) {}, &counts);
+  watch.join();
+  EXPECT_GE(second.questions().size(), kPTRWindow * 3 / 4);
+  EXPECT_GT(counts.largestTurn, 0u);
+  EXPECT_LE(counts.largestTurn, kPTRSendBurst);
+}
+
 TEST_F(PTRBatch, EachQuestionHasItsOwnRandomID) {
   std::mutex mu;
   std::vector<std::uint16_t> ids;
@@ -400,9 +473,70 @@ TEST_F(PTRBatch, WhatCannotBeAskedIsSettledAtOnce) {
   EXPECT_EQ(server.questions().size(), 1u);
 }
 
-std::string addressOf(size_t i) {
-  return "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
-         std::to_string(i & 0xFF);
+TEST_F(PTRBatch, IPv6ServersAreAsked) {
+  // A router often hands out only its IPv6 address as the resolver, a link-local one among them;
+  // that address needs its interface to be reached. One that cannot be reached costs no wait.
+  const bool linkLocal =
+      !pelloran::testing::underWine() &&
+      pelloran::testing::run({"ip", "-6", "addr", "add", "fe80::53/64", "dev", "lo", "nodad"}) == 0;
+  const auto answering = [](const std::string& q) {
+    return std::vector<Reply>{ptrAnswer(q, "nas.lan.")};
+  };
+  FakeDNSServer loopback(answering, "::1");
+  FakeDNSServer v4(answering);
+  struct Case {
+    std::string what;
+    std::vector<core::Peer> servers;
+    Strings want;
+  };
+  std::vector<Case> cases = {
+      {"IPv6 only", {loopback.peer()}, Strings{"nas.lan."}},
+      {"IPv6, then IPv4", {loopback.peer(), v4.peer()}, Strings{"nas.lan."}},
+  };
+  std::optional<FakeDNSServer> scoped;
+  if (linkLocal) {
+    scoped.emplace(answering, "fe80::53%lo");
+    const int port = scoped->peer().port;
+    cases.push_back({"link-local, zone by name", {{"fe80::53%lo", port}}, Strings{"nas.lan."}});
+    cases.push_back({"link-local, zone by index", {{"fe80::53%1", port}}, Strings{"nas.lan."}});
+    // Without its zone nothing reaches it: the next server answers, or none does.
+    cases.push_back({"link-local without its zone", {{"fe80::53", port}}, Strings{}});
+    cases.push_back(
+        {"link-local without its zone, then IPv4", {{"fe80::53", port}, v4.peer()},
+         Strings{"nas.lan."}});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = lookUp(c.servers, {"10.0.0.7", "10.0.0.8"}, 2, 30s);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], c.want);
+    EXPECT_EQ(got[1], c.want);
+  }
+  const Strings asked = loopback.questions();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "7.0.0.10.in-addr.arpa."), 2);
+  EXPECT_EQ(v4.questions().size(), linkLocal ? 2u : 0u);
+}
+
+TEST(IPv6ServerAddress, WhatThePlatformListsAsAPeersAddress) {
+  const auto bytes = [](const char* text) { return *core::parseIPv6(text); };
+  const struct {
+    const char* address;
+    std::uint32_t zone;
+    std::string want;
+  } cases[] = {
+      {"fd82::1", 0, "fd82::1"},
+      {"2001:db8::53", 7, "2001:db8::53"},  // a global address needs no zone
+      {"fe80::1", 12, "fe80::1%12"},
+      {"fe80::1", 0, ""},  // link-local, but no interface to reach it on
+      {"::", 3, ""},
+      {"fec0:0:0:ffff::1", 5, ""},  // what Windows lists when no server is configured
+      {"fec0:0:0:ffff::2", 0, ""},
+      {"fec0:0:0:ffff::3", 0, ""},
+      {"fec0:0:0:ffff::4", 0, "fec0:0:0:ffff::4"},
+      {"::1", 0, "::1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ipv6ServerAddress(bytes(c.address), c.zone), c.want) << c.address << "%" << c.zone;
 }
 
 TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {

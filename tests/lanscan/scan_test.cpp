@@ -81,10 +81,15 @@ TEST(ShortenHostname, Table) {
       {"nas.local.", "nas"},
       {"nas.local", "nas"},
       {"tv.home.lan.", "tv"},
-      {"tv.lan.home.", "tv.lan"},
+      {"tv.lan.home.", "tv"},  // suffixes in any order
       {"router.gateway.local.", "router"},
+      {"router.local.gateway.", "router"},
       {"box.belkin", "box"},
-      {"Printer.LAN.", "Printer.LAN"},
+      {"Printer.LAN.", "Printer"},  // DNS names ignore case
+      {"NAS.Lan.HOME.", "NAS"},
+      {"nas.lan.lan.", "nas"},
+      {"lan.", "lan"},
+      {"mylan.", "mylan"},
       {".local.", ""},
       {"nas..", "nas."},
       {"plain", "plain"},
@@ -106,7 +111,7 @@ TEST(AnnotateHostnames, NamesFromAnswersAndNothingFromFailures) {
   annotateHostnames(Context::background(), list, lookup);
   EXPECT_EQ(list[0].Hostname, "nas");
   EXPECT_EQ(list[1].Hostname, "");
-  EXPECT_EQ(list[2].Hostname, "Printer.LAN");
+  EXPECT_EQ(list[2].Hostname, "Printer");
   EXPECT_EQ(list[3].Hostname, "");  // a failed look-up leaves the field empty
 }
 
@@ -123,6 +128,16 @@ TEST(HostnameFromAnswer, CleanedShortenedAndNeverAnAddress) {
       {{"192.168.1.1\u200E."}, ""},
       {{"192.168.1.1-nas."}, "192.168.1.1-nas"},
       {{"1.2.3."}, "1.2.3"},
+      // An address once its suffixes, in any case and order, are gone.
+      {{"10.0.0.9.LAN."}, ""},
+      {{"10.0.0.9.lan.home."}, ""},
+      {{"10.0.0.9.Home.LOCAL."}, ""},
+      {{"NAS.LAN."}, "NAS"},
+      // A first name that cannot be shown gives way to the next.
+      {{".", "nas.lan."}, "nas"},
+      {{"10.0.0.9.", "nas.lan."}, "nas"},
+      {{".local.", "10.0.0.9.lan.", "tv.home."}, "tv"},
+      {{".", "10.0.0.9."}, ""},
   };
   for (const auto& [names, want] : cases) EXPECT_EQ(hostnameFromAnswer(names), want) << want;
 }

@@ -68,10 +68,16 @@ TEST(WindowsScan, OwnAddressesLeaveOutLoopback) {
   }
 }
 
-TEST(WindowsScan, DNSServersAreIPv4OnPort53) {
-  // Wine reports the host's servers, real Windows the adapters'; either way each is a dotted quad.
+TEST(WindowsScan, DNSServersAreAddressesOnPort53) {
+  // Wine reports the host's servers, real Windows the adapters'; either way each is a dotted quad
+  // or an IPv6 address, link-local ones with their interface's index.
   for (const core::Peer& s : systemDNSServers()) {
-    EXPECT_TRUE(core::parseIPv4(s.ip)) << s.ip;
+    const auto percent = s.ip.find('%');
+    const auto v6 = core::parseIPv6(std::string_view(s.ip).substr(0, percent));
+    EXPECT_TRUE(core::parseIPv4(s.ip) || v6) << s.ip;
+    if (v6) {
+      EXPECT_EQ(core::isLinkLocalIPv6(*v6), percent != std::string::npos) << s.ip;
+    }
     EXPECT_EQ(s.port, kDNSPort);
   }
 }
