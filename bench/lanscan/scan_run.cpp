@@ -19,6 +19,7 @@
 #include "lanscan/lanscan.h"
 #include "lanscan/reverse_dns.h"
 #include "lanscan/scan.h"
+#include "lanscan/this_machine.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   };
   const auto list = ptr ? ptrOnly(step)
                         : lanscan::scanWith(ctx, {lanscan::readARPTableLinux,
-                                                  lanscan::localInterfaceIPs, timed});
+                                                  lanscan::localInterfaceIPs, timed,
+                                                  lanscan::thisMachine});
   const std::chrono::duration<double> took = core::Clock::now() - start;
   std::printf("elapsed %.3f\nhostnames %.3f\ndevices %zu\n", took.count(), step.count(),
               list.size());
