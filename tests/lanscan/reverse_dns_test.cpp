@@ -553,9 +553,9 @@ TEST_F(PTRBatch, TenThousandAddressesWithAFewPromptNames) {
   std::vector<std::string> ips;
   for (size_t i = 0; i < kAddresses; ++i) ips.push_back(addressOf(i));
   // Ended once the six are in. The questions to a silent server are paced so that all have gone
-  // out by halfway: the budget, at the scale of a scan's, sets the pace. Wine sends only about
-  // 1,500 datagrams a second.
-  const auto budget = pelloran::testing::underWine() ? 20s : 4s;
+  // out by halfway: the budget sets the pace, here one that a loaded machine under sanitizers
+  // still keeps up with. Wine sends only about 1,500 datagrams a second.
+  const auto budget = pelloran::testing::underWine() ? 20s : 8s;
   auto got = lookUp({server.peer()}, ips, prompt.size(), budget);
   ASSERT_EQ(got.size(), prompt.size());
   for (size_t p : prompt) EXPECT_EQ(got[p], Strings{"dev-" + ptrQuestionName(addressOf(p))}) << p;

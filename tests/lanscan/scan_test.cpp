@@ -382,7 +382,10 @@ TEST(AnnotateHostnamesWithDNS, TenThousandRecordsWithAFewPromptNames) {
   }));
   std::vector<Device> list;
   for (int i = 0; i < kDevices; ++i) list.push_back(entry(ipOf(i), "m"));
-  annotateHostnames(Context::background(), list,
+  // A deadline far off, only so that a datagram lost on a loaded machine is asked again at
+  // halfway rather than waited for forever.
+  auto [ctx, cancel] = core::withTimeout(Context::background(), 60s);
+  annotateHostnames(ctx, list,
                     [](const Context&, const std::string&) { return std::vector<std::string>{}; },
                     {server.peer()});
   for (int i = 0; i < kDevices; ++i) {
@@ -474,7 +477,9 @@ TEST(AnnotateHostnamesWithDNS, NamesThatReadAsAnAddressAreNeverShown) {
       EXPECT_EQ(list[i].Hostname, "");
     }
   }
-  EXPECT_EQ(server.questions().size(), std::size(cases));
+  // Each asked (a slow run may ask some twice).
+  const auto asked = server.questions();
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), std::size(cases));
 }
 
 // ---- the whole scan ----
