@@ -6,6 +6,9 @@
 # under /usr/share that the build reads belongs to a package of the run use.
 #
 #   install_deps_test.sh [build-dir]
+#
+# It runs on busy 2-core machines too, where every process costs: shell built-ins where they do,
+# and each set of uses asked for once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -13,16 +16,19 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 printf '#!/bin/sh\necho "$*" >> "%s/apt.log"\n' "$work" > "$work/bin/apt-get"
 # Like dpkg-query -W -f='${Package} ${Status}\n': a line for each package it knows (INSTALLED ones
-# installed, CONFIG_ONLY ones removed but for their configuration), an error for the others.
+# installed, or all with ALL_INSTALLED; CONFIG_ONLY ones removed but for their configuration), an
+# error for the others.
 cat > "$work/bin/dpkg-query" <<EOF2
-#!/bin/bash
+#!/bin/sh
 echo call >> "$work/dpkg.log"
 rc=0
 for a in "\$@"; do
   case \$a in -*) continue ;; esac
-  if [ -n "\${ALL_INSTALLED:-}" ] || [[ " \${INSTALLED:-} " == *" \$a "* ]]; then
+  case " \${INSTALLED:-} " in *" \$a "*) installed=1 ;; *) installed=\${ALL_INSTALLED:-} ;; esac
+  case " \${CONFIG_ONLY:-} " in *" \$a "*) removed=1 ;; *) removed= ;; esac
+  if [ -n "\$installed" ]; then
     echo "\$a install ok installed"
-  elif [[ " \${CONFIG_ONLY:-} " == *" \$a "* ]]; then
+  elif [ -n "\$removed" ]; then
     echo "\$a deinstall ok config-files"
   else
     echo "dpkg-query: no packages found matching \$a" >&2; rc=1
@@ -36,29 +42,34 @@ chmod +x "$work/bin/"*
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Prints the packages install-deps asks apt to install for the given uses, one a line, sorted.
-# (Shell built-ins where it can: the test runs on busy 2-core machines too.)
-asked() {
-  rm -f "$work/apt.log" "$work/dpkg.log"
-  PATH="$work/bin:$PATH" "$root/scripts/install-deps" "$@" > /dev/null
-  local calls
-  mapfile -t calls < "$work/dpkg.log"
-  [ ${#calls[@]} -eq 1 ] || fail "$*: dpkg-query called ${#calls[@]} times"
-  [ -f "$work/apt.log" ] || return 0
-  local line
-  while IFS= read -r line; do
-    [[ $line == *" install "* ]] && printf '%s\n' ${line##* install }
-  done < "$work/apt.log" | sort
+# ask <uses...>: sets `asked` to the packages install-deps asks apt to install for the uses, one
+# a line (with the INSTALLED, CONFIG_ONLY and ALL_INSTALLED of the moment).
+declare -A memo=()
+ask() {
+  local key="${INSTALLED:-}/${CONFIG_ONLY:-}/${ALL_INSTALLED:-}/$*" line calls
+  if [ -z "${memo[$key]+set}" ]; then
+    rm -f "$work/apt.log" "$work/dpkg.log"
+    PATH="$work/bin:$PATH" "$root/scripts/install-deps" "$@" > /dev/null
+    mapfile -t calls < "$work/dpkg.log"
+    [ ${#calls[@]} -eq 1 ] || fail "$*: dpkg-query called ${#calls[@]} times"
+    memo[$key]=
+    if [ -f "$work/apt.log" ]; then
+      while IFS= read -r line; do
+        [[ $line == *" install "* ]] && memo[$key]+=$(printf '%s\n' ${line##* install })$'\n'
+      done < "$work/apt.log"
+    fi
+  fi
+  asked=${memo[$key]}
 }
-has() { [[ $'\n'$1$'\n' == *$'\n'"$2"$'\n'* ]] || fail "$3: $2 not asked for"; }
-lacks() { [[ $'\n'$1$'\n' != *$'\n'"$2"$'\n'* ]] || fail "$3: $2 asked for"; }
+has() { [[ $'\n'$1 == *$'\n'"$2"$'\n'* ]] || fail "$3: $2 not asked for"; }
+lacks() { [[ $'\n'$1 != *$'\n'"$2"$'\n'* ]] || fail "$3: $2 asked for"; }
 # check <uses> <has|lacks> <packages...>
 check() {
-  local uses=$1 how=$2 list p
+  local uses=$1 how=$2 p words
   shift 2
   read -ra words <<<"$uses"
-  list=$(asked "${words[@]}")
-  for p in "$@"; do "$how" "$list" "$p" "$uses"; done
+  ask "${words[@]}"
+  for p in "$@"; do "$how" "$asked" "$p" "$uses"; done
 }
 
 # make run: the program's build and its runs, the fonts it embeds included.
@@ -83,15 +94,22 @@ check fuzz has clang libclang-rt-14-dev
 check fuzz lacks wine
 
 # No argument: every use; a package two uses share is asked for once.
-all=$(asked)
-[ "$all" = "$(asked run test windows wine fuzz)" ] || fail "no argument differs from all five uses"
-[ "$(sort -u <<<"$all")" = "$all" ] || fail "a package is asked for twice"
+ask; all=$asked
+ask run test windows wine fuzz
+[ "$all" = "$asked" ] || fail "no argument differs from all five uses"
+declare -A seen=()
+while IFS= read -r p; do
+  [ -z "${seen[$p]:-}" ] || fail "$p is asked for twice"
+  seen[$p]=1
+done <<<"${all%$'\n'}"
 
 # Only what is missing: installed packages are left out, removed ones (configuration kept) are not.
-some=$(INSTALLED="cmake xvfb wine" CONFIG_ONLY="libssl-dev" asked run test windows wine)
-lacks "$some" cmake installed; lacks "$some" xvfb installed; lacks "$some" wine installed
-has "$some" libssl-dev "config files only"; has "$some" ninja-build missing
-[ -z "$(ALL_INSTALLED=1 asked run test windows wine fuzz)" ] || fail "asked apt with everything installed"
+INSTALLED="cmake xvfb wine" CONFIG_ONLY="libssl-dev" ask run test windows wine
+for p in cmake xvfb wine; do lacks "$asked" "$p" installed; done
+has "$asked" libssl-dev "configuration only"
+has "$asked" ninja-build missing
+ALL_INSTALLED=1 ask run test windows wine fuzz
+[ -z "$asked" ] || fail "asked apt with everything installed"
 
 rc=0
 PATH="$work/bin:$PATH" "$root/scripts/install-deps" tests > /dev/null 2>&1 || rc=$?
@@ -102,10 +120,10 @@ if [ $# -gt 0 ]; then
   [ -f "$1/build.ninja" ] || fail "no build.ninja in $1"
   mapfile -t files < <(grep -o '/usr/share/[^ $|:]*' "$1/build.ninja" | grep -v '^/usr/share/cmake' | sort -u)
   [ ${#files[@]} -gt 0 ] || fail "the build reads nothing from /usr/share"
-  run=$(asked run)
+  ask run
   while IFS= read -r line; do
-    owner=${line%%:*}; file=${line#*: }
-    for o in ${owner//,/ }; do [[ $'\n'$run$'\n' == *$'\n'"${o%%:*}"$'\n'* ]] && continue 2; done
+    owner=${line%%:*} file=${line#*: }
+    for o in ${owner//,/ }; do [[ $'\n'$asked == *$'\n'"${o%%:*}"$'\n'* ]] && continue 2; done
     fail "$file (package $owner) is read by the build, and the run use does not install it"
   done < <(dpkg -S "${files[@]}")
 fi
