@@ -7,38 +7,62 @@
 #
 #   install_deps_test.sh [build-dir]
 #
-# It runs on busy 2-core machines too, where every process costs: shell built-ins where they do,
-# and each set of uses asked for once.
+# It runs on busy 2-core machines too, where every process costs: shell built-ins and functions
+# where they do, and each set of uses asked for once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Should install-deps ever start apt-get or dpkg-query as a program (env, sudo, a full path), these
+# come first on its PATH: they refuse, rather than let the real apt-get change this machine.
 mkdir "$work/bin"
-printf '#!/bin/sh\necho "$*" >> "%s/apt.log"\n' "$work" > "$work/bin/apt-get"
-# Like dpkg-query -W -f='${Package} ${Status}\n': a line for each package it knows (INSTALLED ones
+for tool in apt-get dpkg-query; do
+  printf '#!/bin/sh\necho "%s started as a program" >> "%s/escaped"\nexit 99\n' "$tool" "$work" \
+    > "$work/bin/$tool"
+done
+chmod +x "$work/bin/"*
+
+# install-deps runs sourced in a subshell, with shell functions standing in for dpkg-query,
+# apt-get and sudo: no process starts for them. The dpkg-query is like
+# dpkg-query -W -f='${Package} ${Status}\n': a line for each package it knows (INSTALLED ones
 # installed, or all with ALL_INSTALLED; CONFIG_ONLY ones removed but for their configuration), an
 # error for the others.
-cat > "$work/bin/dpkg-query" <<EOF2
-#!/bin/sh
-echo call >> "$work/dpkg.log"
-rc=0
-for a in "\$@"; do
-  case \$a in -*) continue ;; esac
-  case " \${INSTALLED:-} " in *" \$a "*) installed=1 ;; *) installed=\${ALL_INSTALLED:-} ;; esac
-  case " \${CONFIG_ONLY:-} " in *" \$a "*) removed=1 ;; *) removed= ;; esac
-  if [ -n "\$installed" ]; then
-    echo "\$a install ok installed"
-  elif [ -n "\$removed" ]; then
-    echo "\$a deinstall ok config-files"
-  else
-    echo "dpkg-query: no packages found matching \$a" >&2; rc=1
-  fi
-done
-exit \$rc
-EOF2
-# Runs as root here, so no sudo stands in the way; elsewhere a sudo stand-in passes through.
-printf '#!/bin/sh\nexec "$@"\n' > "$work/bin/sudo"
-chmod +x "$work/bin/"*
+install_deps() {
+  local rc
+  # Not under `||`, which would keep the script's own set -e from taking effect.
+  set +e
+  (
+    dpkg-query() {
+      echo call >> "$work/dpkg.log"
+      local a rc=0
+      for a in "$@"; do
+        [[ $a == -* ]] && continue
+        if [ -n "${ALL_INSTALLED:-}" ] || [[ " ${INSTALLED:-} " == *" $a "* ]]; then
+          echo "$a install ok installed"
+        elif [[ " ${CONFIG_ONLY:-} " == *" $a "* ]]; then
+          echo "$a deinstall ok config-files"
+        else
+          echo "dpkg-query: no packages found matching $a" >&2
+          rc=1
+        fi
+      done
+      return $rc
+    }
+    apt-get() { echo "$*" >> "$work/apt.log"; }
+    # sudo env VAR=value... command: the command, here a stand-in too.
+    sudo() {
+      [ "$1" != env ] || shift
+      while [[ $1 == *=* ]]; do shift; done
+      "$@"
+    }
+    PATH="$work/bin:$PATH"
+    source "$root/scripts/install-deps" "$@"
+  )
+  rc=$?
+  set -e
+  [ ! -f "$work/escaped" ] || fail "$(cat "$work/escaped")"
+  return $rc
+}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -46,16 +70,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # a line (with the INSTALLED, CONFIG_ONLY and ALL_INSTALLED of the moment).
 declare -A memo=()
 ask() {
-  local key="${INSTALLED:-}/${CONFIG_ONLY:-}/${ALL_INSTALLED:-}/$*" line calls
+  local key="${INSTALLED:-}/${CONFIG_ONLY:-}/${ALL_INSTALLED:-}/$*" line calls p
   if [ -z "${memo[$key]+set}" ]; then
     rm -f "$work/apt.log" "$work/dpkg.log"
-    PATH="$work/bin:$PATH" "$root/scripts/install-deps" "$@" > /dev/null
+    install_deps "$@" > /dev/null
     mapfile -t calls < "$work/dpkg.log"
     [ ${#calls[@]} -eq 1 ] || fail "$*: dpkg-query called ${#calls[@]} times"
     memo[$key]=
     if [ -f "$work/apt.log" ]; then
       while IFS= read -r line; do
-        [[ $line == *" install "* ]] && memo[$key]+=$(printf '%s\n' ${line##* install })$'\n'
+        [[ $line == *" install "* ]] || continue
+        for p in ${line##* install }; do memo[$key]+=$p$'\n'; done
       done < "$work/apt.log"
     fi
   fi
@@ -112,7 +137,7 @@ ALL_INSTALLED=1 ask run test windows wine fuzz
 [ -z "$asked" ] || fail "asked apt with everything installed"
 
 rc=0
-PATH="$work/bin:$PATH" "$root/scripts/install-deps" tests > /dev/null 2>&1 || rc=$?
+install_deps tests > /dev/null 2>&1 || rc=$?
 [ "$rc" -eq 2 ] || fail "an unknown use exited $rc, not 2"
 
 # The data the build embeds or reads from /usr/share (CMake's own modules aside), by owner.
@@ -120,11 +145,20 @@ if [ $# -gt 0 ]; then
   [ -f "$1/build.ninja" ] || fail "no build.ninja in $1"
   mapfile -t files < <(grep -o '/usr/share/[^ $|:]*' "$1/build.ninja" | grep -v '^/usr/share/cmake' | sort -u)
   [ ${#files[@]} -gt 0 ] || fail "the build reads nothing from /usr/share"
+  # Read from the file lists of the run use's packages: one grep, where dpkg -S would read them all.
   ask run
-  while IFS= read -r line; do
-    owner=${line%%:*} file=${line#*: }
-    for o in ${owner//,/ }; do [[ $'\n'$asked == *$'\n'"${o%%:*}"$'\n'* ]] && continue 2; done
-    fail "$file (package $owner) is read by the build, and the run use does not install it"
-  done < <(dpkg -S "${files[@]}")
+  lists=()
+  while IFS= read -r p; do
+    for f in "/var/lib/dpkg/info/$p.list" /var/lib/dpkg/info/"$p":*.list; do
+      [ -f "$f" ] && lists+=("$f")
+    done
+  done <<<"${asked%$'\n'}"
+  [ ${#lists[@]} -gt 0 ] || fail "no file list of the run use's packages in /var/lib/dpkg/info"
+  declare -A owned=()
+  while IFS= read -r f; do owned[$f]=1; done < <(printf '%s\n' "${files[@]}" | grep -hxF -f - "${lists[@]}")
+  for f in "${files[@]}"; do
+    [ -n "${owned[$f]:-}" ] ||
+      fail "$f ($(dpkg -S "$f" 2>&1 | head -n 1)) is read by the build, and the run use does not install its package"
+  done
 fi
 echo "install-deps: every use asks for its own packages"
