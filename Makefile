@@ -17,7 +17,7 @@ run: build
 # Runs the suites one after the other, stops at the first failure, ends with a summary.
 TEST_SUITES = default asan windows
 test:
-	scripts/install-deps run test windows
+	scripts/install-deps run test windows wine
 	@set -e; summary=""; \
 	for s in $(TEST_SUITES); do \
 	  t0=$$(date +%s); \

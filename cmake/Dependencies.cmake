@@ -9,7 +9,12 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     message(FATAL_ERROR "configure the Windows build with the windows preset")
   endif()
   get_filename_component(_deps_cache ${PELLORAN_WINDOWS_DEPS} DIRECTORY)
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deps ${_deps_cache}
+  # GoogleTest only where the test programs are built: the release build needs none.
+  set(_deps_options)
+  if(PELLORAN_TESTS)
+    set(_deps_options --tests)
+  endif()
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deps ${_deps_options} ${_deps_cache}
                   RESULT_VARIABLE _deps_result)
   if(NOT _deps_result EQUAL 0)
     message(FATAL_ERROR "scripts/windows-deps failed")

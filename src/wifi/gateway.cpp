@@ -43,7 +43,9 @@ PingResult tcpGatewayProbe(const Context& ctx, const std::string& ip) {
   std::int64_t losses = 0;
   for (int slot = 0; slot < kTcpAttempts; ++slot) {
     if (ctx.done()) {
-      ++losses;
+      // This slot and every later one are lost unprobed, also when the budget ran out while
+      // an earlier answer was being handed over rather than in a pause.
+      losses += kTcpAttempts - slot;
       break;
     }
     if (slot > 0 && !core::sleepFor(ctx, kTcpAttemptPause)) {

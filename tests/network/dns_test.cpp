@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "fixtures.h"
 #include "support/sandbox.h"
@@ -182,13 +184,24 @@ TEST_F(DNSWire, SilentServerFailsAtTheQueryDeadline) {
   EXPECT_EQ(r.names().size(), 1u);
 }
 
-TEST_F(DNSWire, RunDeadlineComesFirst) {
+TEST_F(DNSWire, RunEndingFirstEndsTheQuery) {
+  // The run ends while its query waits on a silent server, long before the query's own deadline.
+  // The query then ends for the run's reason; one deaf to the run would wait out its own time-out
+  // and report that instead, however long either took.
   DNSResponder r("127.0.0.1", Mode::Silent);
-  auto [ctx, cancel] = core::withTimeout(Context::background(), 100ms);
-  const auto start = Clock::now();
+  auto [ctx, cancel] = core::withCancel(Context::background());
+  std::atomic<bool> returned{false};
+  std::thread ender([&] {
+    while (!returned && r.names().empty()) std::this_thread::sleep_for(1ms);
+    cancel();
+  });
   auto [ms, err] = timeOneDNSQuery(ctx, "127.0.0.1", "www.google.com.");
+  returned = true;
+  ender.join();
   ASSERT_TRUE(err);
-  EXPECT_LT(Clock::now() - start, kDNSQueryTimeout);
+  EXPECT_EQ(ms, 0);
+  EXPECT_EQ(r.names().size(), 1u);
+  EXPECT_NE(err->message.find(core::kCanceled), std::string::npos) << err->message;
 }
 
 TEST_F(DNSWire, CancelledRunSendsNothing) {

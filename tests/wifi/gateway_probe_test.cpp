@@ -63,13 +63,20 @@ TEST(TcpProbeOnce, FirstAnswerWinsOverASilentPort) {
   PELLORAN_REQUIRE_SEALED();
   Listener silent = Listener::silent(kLoopback);
   Listener open = Listener::open(kLoopback, 0);
-  const auto start = Clock::now();
-  const TcpAttempt a = tcpProbeOnce(Context::background(), kLoopback, {silent.port(), open.port()});
-  EXPECT_TRUE(a.ok);
-  EXPECT_GE(a.rtt, 1);
-  // Waiting for the silent port means returning at the attempt limit, not before. No room can be
-  // added: an answer that came only that late would have been no answer at all (a.ok above).
-  EXPECT_LT(Clock::now() - start, kTcpAttemptLimit);
+  // Waiting for the silent port means returning at the attempt limit, never before. A loaded
+  // machine can hold one probe that long as well, so the probe gets a few tries: a single answer
+  // returned before the limit shows it did not wait, and a probe that waits never gives one.
+  constexpr int kTries = 5;
+  int early = 0;
+  for (int i = 0; i < kTries && early == 0; ++i) {
+    const auto start = Clock::now();
+    const TcpAttempt a = tcpProbeOnce(Context::background(), kLoopback, {silent.port(), open.port()});
+    const bool beforeLimit = Clock::now() - start < kTcpAttemptLimit;
+    if (!a.ok) continue;
+    EXPECT_GE(a.rtt, 1);
+    if (beforeLimit) ++early;
+  }
+  EXPECT_EQ(early, 1) << "no answer returned before the attempt limit in " << kTries << " tries";
 }
 
 TEST(TcpProbeOnce, SilentPortsGiveNoAnswerAtTheAttemptLimit) {
