@@ -139,6 +139,18 @@ std::string dottedDecimal(const IPv4Octets& ip) {
          std::to_string(ip[3]);
 }
 
+std::string macText(const std::uint8_t* mac) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(17);
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) out += ':';
+    out += kHex[mac[i] >> 4];
+    out += kHex[mac[i] & 0x0f];
+  }
+  return out;
+}
+
 std::optional<IPv6Bytes> parseIPv6(std::string_view s) {
   IPv6Bytes out{};
   size_t filled = 0;          // bytes written so far

@@ -49,6 +49,8 @@ enum class LeadingZeros { Refused, Allowed };
 std::optional<IPv4Octets> parseIPv4(std::string_view s, LeadingZeros zeros = LeadingZeros::Refused);
 // The form parseIPv4 reads by default: "10.0.255.1".
 std::string dottedDecimal(const IPv4Octets& ip);
+// The six bytes at `mac` as a hardware address is shown: "aa:bb:cc:dd:ee:ff".
+std::string macText(const std::uint8_t* mac);
 
 // An IPv6 address in the text form the C library's inet_pton reads: up to eight groups of one to
 // four hexadecimal digits joined by colons, one "::" for a run of zero groups, and the last 32

@@ -19,17 +19,6 @@
 namespace pelloran::lanscan {
 namespace {
 
-std::string colonMAC(const unsigned char* b) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) out += ':';
-    out += kHex[b[i] >> 4];
-    out += kHex[b[i] & 0xF];
-  }
-  return out;
-}
-
 std::array<std::uint8_t, 4> bytesOf(const sockaddr* sa) {
   std::array<std::uint8_t, 4> b{};
   std::memcpy(b.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
@@ -48,7 +37,7 @@ std::vector<OwnInterface> ownInterfaces() {
     if ((a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
     if (a->ifa_addr->sa_family == AF_PACKET) {
       const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
-      if (ll->sll_halen == 6) macs[a->ifa_name] = colonMAC(ll->sll_addr);
+      if (ll->sll_halen == 6) macs[a->ifa_name] = core::macText(ll->sll_addr);
     } else if (a->ifa_addr->sa_family == AF_INET) {
       OwnInterface i;
       i.ip = core::dottedDecimal(bytesOf(a->ifa_addr));

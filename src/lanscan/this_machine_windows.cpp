@@ -20,17 +20,6 @@ namespace {
 
 constexpr DWORD kSoftwareLoopback = 24;  // the adapter type of the loopback interface
 
-std::string colonMAC(const BYTE* b) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) out += ':';
-    out += kHex[b[i] >> 4];
-    out += kHex[b[i] & 0xF];
-  }
-  return out;
-}
-
 // The adapters' list; empty when it cannot be read. The list can grow between the call that
 // sizes it and the call that fills it, so a few tries settle it.
 std::vector<unsigned char> adapters() {
@@ -59,7 +48,7 @@ std::vector<OwnInterface> ownInterfaces() {
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
     if (a->OperStatus != IfOperStatusUp || a->IfType == kSoftwareLoopback) continue;
     const std::string mac =
-        a->PhysicalAddressLength == 6 ? colonMAC(a->PhysicalAddress) : std::string();
+        a->PhysicalAddressLength == 6 ? core::macText(a->PhysicalAddress) : std::string();
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
       const sockaddr* sa = u->Address.lpSockaddr;
       if (sa == nullptr || sa->sa_family != AF_INET) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "core/text.h"
 #include "wifi/wlan.h"
 
 namespace pelloran::wifi {
@@ -139,15 +140,7 @@ std::optional<std::vector<wlanBssEntry>> bssList(WlanApi& api, WlanHandle handle
 // ---- pure mappings ----
 
 std::string bssidString(const Dot11Mac& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(17);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += ':';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0f];
-  }
-  return out;
+  return core::macText(bytes.data());
 }
 
 std::string ssidString(const dot11Ssid& ssid) {
