@@ -11,46 +11,52 @@
 namespace pelloran::network {
 namespace {
 
+constexpr detail::ProductName kProducts[] = {
+    {"obs", "OBS Studio"},
+    {"obs64", "OBS Studio"},
+    {"edge", "Microsoft Edge"},
+    {"msedge", "Microsoft Edge"},
+    {"zoom", "Zoom"},
+    {"zoomus", "Zoom"},
+    {"slack", "Slack"},
+    {"steam", "Steam"},
+    {"steamservice", "Steam"},
+    {"teams", "Microsoft Teams"},
+    {"msteams", "Microsoft Teams"},
+    {"ms-teams", "Microsoft Teams"},
+    {"chrome", "Google Chrome"},
+    {"google chrome", "Google Chrome"},
+    {"icloud", "iCloud Drive"},
+    {"safari", "Safari"},
+    {"discord", "Discord"},
+    {"drivefs", "Google Drive"},
+    {"googledrive", "Google Drive"},
+    {"googledrivefs", "Google Drive"},
+    {"dropbox", "Dropbox"},
+    {"spotify", "Spotify"},
+    {"wuauclt", "Windows Update"},
+    {"trustedinstaller", "Windows Update"},
+    {"windowsupdatebox", "Windows Update"},
+    {"firefox", "Firefox"},
+    {"bzbackup", "Backblaze"},
+    {"backblaze", "Backblaze"},
+    {"onedrive", "Microsoft OneDrive"},
+    {"carbonite", "Carbonite"},
+    {"carboniteservice", "Carbonite"},
+    {"battle.net", "Battle.net"},
+    {"creativecloud", "Adobe Creative Cloud"},
+    {"creative cloud", "Adobe Creative Cloud"},
+    {"creative cloud helper", "Adobe Creative Cloud"},
+    {"softwareupdated", "Apple Software Update"},
+    {"epicgameslauncher", "Epic Games Launcher"},
+};
+
 const std::unordered_map<std::string_view, std::string_view>& productTable() {
-  static const std::unordered_map<std::string_view, std::string_view> table = {
-      {"obs", "OBS Studio"},
-      {"obs64", "OBS Studio"},
-      {"edge", "Microsoft Edge"},
-      {"msedge", "Microsoft Edge"},
-      {"zoom", "Zoom"},
-      {"zoomus", "Zoom"},
-      {"slack", "Slack"},
-      {"steam", "Steam"},
-      {"steamservice", "Steam"},
-      {"teams", "Microsoft Teams"},
-      {"msteams", "Microsoft Teams"},
-      {"ms-teams", "Microsoft Teams"},
-      {"chrome", "Google Chrome"},
-      {"google chrome", "Google Chrome"},
-      {"icloud", "iCloud Drive"},
-      {"safari", "Safari"},
-      {"discord", "Discord"},
-      {"drivefs", "Google Drive"},
-      {"googledrive", "Google Drive"},
-      {"googledrivefs", "Google Drive"},
-      {"dropbox", "Dropbox"},
-      {"spotify", "Spotify"},
-      {"wuauclt", "Windows Update"},
-      {"trustedinstaller", "Windows Update"},
-      {"windowsupdatebox", "Windows Update"},
-      {"firefox", "Firefox"},
-      {"bzbackup", "Backblaze"},
-      {"backblaze", "Backblaze"},
-      {"onedrive", "Microsoft OneDrive"},
-      {"carbonite", "Carbonite"},
-      {"carboniteservice", "Carbonite"},
-      {"battle.net", "Battle.net"},
-      {"creativecloud", "Adobe Creative Cloud"},
-      {"creative cloud", "Adobe Creative Cloud"},
-      {"creative cloud helper", "Adobe Creative Cloud"},
-      {"softwareupdated", "Apple Software Update"},
-      {"epicgameslauncher", "Epic Games Launcher"},
-  };
+  static const std::unordered_map<std::string_view, std::string_view> table = [] {
+    std::unordered_map<std::string_view, std::string_view> t;
+    for (const auto& [key, product] : kProducts) t.emplace(key, product);
+    return t;
+  }();
   return table;
 }
 
@@ -113,6 +119,10 @@ BandwidthOutcome MeasureBandwidth(const core::Context& ctx) {
 }
 
 namespace detail {
+
+std::span<const ProductName> productNames() {
+  return kProducts;
+}
 
 std::string normaliseExecutable(std::string_view exe) {
   std::string name = lowerForKeys(core::trim(exe));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,12 @@ BandwidthOutcome measureBandwidth(const core::Context& ctx, const SnapshotFn& sn
                                   core::Clock::duration window);
 // The rows of processes present in both snapshots that moved bytes, ranked and cut.
 std::vector<ProcessBW> rankProcesses(const Snapshot& first, const Snapshot& second);
+// The product table: normalised executable names and the product each belongs to.
+struct ProductName {
+  std::string_view key;
+  std::string_view product;
+};
+std::span<const ProductName> productNames();
 // Trimmed, lower-cased, without one ".exe" and then one ".app" ending.
 std::string normaliseExecutable(std::string_view exe);
 // Linux builds: the counters of one /proc/<pid>/io; false unless rchar and wchar are there.

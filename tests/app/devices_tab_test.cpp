@@ -27,7 +27,7 @@ const std::string kScanning = "Scanning\u2026";
 const std::string kNothingFound =
     "No devices found yet. This computer lists the devices it has recently exchanged traffic with "
     "\u2014 use the network for a moment, then click Scan again.";
-const std::string kSelfChip = pelloran::testing::runningTexts().chip;
+const std::string kSelfChip = pelloran::testing::runningTexts().chip();
 
 using tk::testing::all;
 
@@ -750,7 +750,7 @@ TEST(DeviceRows, TakeTheTabsPlatformWords) {
     Harness h(*texts.words);
     h.completeScan({dev("192.168.1.7", "", "", "my-laptop", "", true)});
     EXPECT_TRUE(
-        find<tk::Text>(h.view.root, [&](const tk::Text& t) { return t.text() == texts.chip; }));
+        find<tk::Text>(h.view.root, [&](const tk::Text& t) { return t.text() == texts.chip(); }));
   }
 }
 
@@ -762,7 +762,7 @@ TEST(DeviceRow, SelfRowIsTintedAndChipsAreCapitalised) {
     auto back = std::dynamic_pointer_cast<tk::Rectangle>(row->children().at(0));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->fill(), (tk::Color{0x46, 0xC3, 0x91, 32}));
-    EXPECT_TRUE(find<tk::Text>(row, [&](const tk::Text& t) { return t.text() == texts.chip; }));
+    EXPECT_TRUE(find<tk::Text>(row, [&](const tk::Text& t) { return t.text() == texts.chip(); }));
   }
   EXPECT_EQ(chipOf(app::chipWidget("file share", ui::ColorError)).label, "FILE SHARE");
 

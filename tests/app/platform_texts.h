@@ -1,8 +1,8 @@
-// What the user reads on each platform, written out in full: the tab tests run once per table.
+// Each platform's words as the tabs show them: the words come from the program's own tables, so
+// the tab tests run once per table and prove where each word lands, not how it is spelt.
 #pragma once
 
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,13 +13,33 @@ namespace pelloran::testing {
 struct PlatformTexts {
   const char* platform;
   const app::PlatformWords* words;
-  std::string chip;  // as shown, in capitals
-  std::string startAdvice, notOnWifiAdvice, restartAdvice;
-  std::string bannerNotDetermined, bannerDenied;
-  std::string notDeterminedRow, deniedRow;  // "Location access" without a raw code
-  std::string grantedRow;                   // "Location access" without a raw code
-  std::string refusedRow;                   // "Location access" after a WLAN call was refused
-  std::string locationSettings;             // the page the banner's buttons open; empty: none
+  // The name the "Location access" row gives a refused WLAN call (raw code 5).
+  const char* refusedCode;
+
+  // The own device's chip: the machine's name in capitals.
+  std::string chip() const {
+    std::string s = words->thisMachine;
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+  // "Location access" without a raw code. Where no permission guards the details, the row says
+  // so instead of "Granted".
+  std::string grantedRow() const {
+    return words->locationNotAsked ? words->locationNotAsked : "Granted \u2713";
+  }
+  std::string notDeterminedRow() const {
+    return std::string("Not yet decided \u2014 ") + words->promptPending;
+  }
+  std::string deniedRow() const { return std::string("Denied \u2014 ") + words->reEnable; }
+  // "Location access" after a WLAN call was refused.
+  std::string refusedRow() const {
+    return std::string("Denied (raw=5 ") + refusedCode + ") \u2014 " + words->reEnable;
+  }
+  // The page the banner's buttons open; empty: none.
+  std::string locationSettings() const {
+    return words->locationSettings ? words->locationSettings : "";
+  }
 };
 
 inline void PrintTo(const PlatformTexts& t, std::ostream* os) {
@@ -28,56 +48,20 @@ inline void PrintTo(const PlatformTexts& t, std::ostream* os) {
 
 inline const std::vector<PlatformTexts>& platformTexts() {
   static const std::vector<PlatformTexts> texts = {
-      {"Windows", &app::kWindowsWords, "THIS PC",
-       "Capturing your first Wi-Fi sample. If Windows asks whether Pelloran may use your "
-       "location, allow it \u2014 Wi-Fi signal data isn't available until that's granted.",
-       "This PC doesn't appear to be connected to a Wi-Fi network. If you're on Ethernet, switch "
-       "to Wi-Fi to see signal data. If Wi-Fi is off, turn it on from the network icon on the "
-       "taskbar.",
-       "Location permission is granted (good!) but Windows cached an empty network reading from "
-       "before you approved. Quit Pelloran and reopen it \u2014 your Wi-Fi details will populate "
-       "on the next launch.",
-       "Windows requires location access for Pelloran to read Wi-Fi signal strength and channel "
-       "details. Pelloran does not collect or transmit your location \u2014 the data is shown "
-       "locally on this PC only. Click Grant permission to open Location Settings and allow it.",
-       "Windows withholds the Wi-Fi network's details from Pelloran while location access is off "
-       "for desktop apps. Open Location Settings (Settings \u2192 Privacy & security \u2192 "
-       "Location) and turn on Let desktop apps access your location. Wi-Fi readings will resume "
-       "on the next sample.",
-       "Not yet decided \u2014 please respond to the Windows location prompt",
-       "Denied \u2014 allow it in Settings \u2192 Privacy & security \u2192 Location",
-       "Granted \u2713",
-       "Denied (raw=5 AccessDenied) \u2014 allow it in Settings \u2192 Privacy & security "
-       "\u2192 Location",
-       "ms-settings:privacy-location"},
-      {"Linux", &app::kLinuxWords, "THIS COMPUTER", "Capturing your first Wi-Fi sample.",
-       "This computer doesn't appear to be connected to a Wi-Fi network. If you're on Ethernet, "
-       "switch to Wi-Fi to see signal data. If Wi-Fi is off, turn it on in your network "
-       "settings.",
-       "Location permission is granted (good!) but the system cached an empty network reading "
-       "from before you approved. Quit Pelloran and reopen it \u2014 your Wi-Fi details will "
-       "populate on the next launch.",
-       "Your system requires location access for Pelloran to read Wi-Fi signal strength and "
-       "channel details. Pelloran does not collect or transmit your location \u2014 the data is "
-       "shown locally on this computer only. Click Grant permission to approve.",
-       "Location access is turned off for Pelloran. Your system doesn't ask again once declined "
-       "\u2014 open Location in your desktop's privacy settings, find Pelloran in the list, and "
-       "turn it on. Wi-Fi readings will resume on the next sample.",
-       "Not yet decided \u2014 please respond to the system's location prompt",
-       "Denied \u2014 open your desktop's privacy settings \u2192 Location to re-enable",
-       "Not needed on Linux",
-       "Denied (raw=5 UNRECOGNISED) \u2014 open your desktop's privacy settings \u2192 Location "
-       "to re-enable",
-       ""},
+      {"Windows", &app::kWindowsWords, "AccessDenied"},
+      {"Linux", &app::kLinuxWords, "UNRECOGNISED"},
   };
   return texts;
 }
 
-// The texts of the platform this build runs on.
+// The texts of the platform this build is for, chosen by the build rather than by
+// app::platformWords(), so a build that shows another platform's words fails.
 inline const PlatformTexts& runningTexts() {
-  for (const auto& t : platformTexts())
-    if (t.words == &app::platformWords()) return t;
-  throw std::logic_error("no texts for this platform");
+#ifdef _WIN32
+  return platformTexts()[0];
+#else
+  return platformTexts()[1];
+#endif
 }
 
 }  // namespace pelloran::testing

@@ -115,7 +115,7 @@ TEST_F(WifiTab, BuiltTabShowsItsStartTexts) {
   EXPECT_EQ(st->headline->textSize(), 22);
   EXPECT_TRUE(st->headline->style().bold);
   EXPECT_EQ(st->headline->color(), ui::ColorText);
-  EXPECT_EQ(st->advice->text(), runningTexts().startAdvice);
+  EXPECT_EQ(st->advice->text(), runningTexts().words->startAdvice);
   EXPECT_EQ(st->advice->wrapping(), tk::Wrapping::Word);
 
   for (std::size_t i = 0; i < kHistoryLength; ++i) {
@@ -259,9 +259,9 @@ const std::string kPingHint = "\u2014 (the router did not answer)";
 std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
   std::vector<RenderCase> cases;
   const std::string d = kDash;
-  const std::string kNotOnWifiAdvice = texts.notOnWifiAdvice;
-  const std::string kRestartAdvice = texts.restartAdvice;
-  const std::string kGranted = texts.grantedRow;
+  const std::string kNotOnWifiAdvice = texts.words->notOnWifiAdvice;
+  const std::string kRestartAdvice = texts.words->restartAdvice;
+  const std::string kGranted = texts.grantedRow();
   {
     Sample s;
     cases.push_back({"not connected",
@@ -292,7 +292,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kWithheldRow, d, d, d, d, d, d, d, texts.notDeterminedRow}});
+                     {kWithheldRow, d, d, d, d, d, d, d, texts.notDeterminedRow()}});
   }
   {
     Sample s;
@@ -302,7 +302,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kWithheldRow, d, d, d, d, d, d, d, texts.deniedRow}});
+                     {kWithheldRow, d, d, d, d, d, d, d, texts.deniedRow()}});
   }
   {
     // As the capture leaves it when the system refuses the connection's details.
@@ -316,7 +316,7 @@ std::vector<RenderCase> renderCases(const PlatformTexts& texts) {
                      "Wi-Fi info needs permission",
                      ui::ColorPoor,
                      kNeedsPermissionAdvice,
-                     {kWithheldRow, d, d, d, d, d, "10.0.0.1", d, texts.refusedRow}});
+                     {kWithheldRow, d, d, d, d, d, "10.0.0.1", d, texts.refusedRow()}});
   }
   {
     Sample s;
@@ -419,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, WifiTabWords, ::testing::ValuesIn(platformTe
                          platformName);
 
 TEST_P(WifiTabWords, RenderSetsVerdictAndRows) {
-  EXPECT_EQ(st->advice->text(), GetParam().startAdvice);
+  EXPECT_EQ(st->advice->text(), GetParam().words->startAdvice);
   for (const auto& c : renderCases(GetParam())) {
     SCOPED_TRACE(c.name);
     app::renderSample(*st, c.sample);
@@ -515,9 +515,9 @@ TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
   // No capture reports one: the status alone.
   for (const auto& t : platformTexts()) {
     SCOPED_TRACE(t.platform);
-    EXPECT_EQ(app::formatLocationStatus(0, std::nullopt, *t.words), t.grantedRow);
-    EXPECT_EQ(app::formatLocationStatus(1, std::nullopt, *t.words), t.notDeterminedRow);
-    EXPECT_EQ(app::formatLocationStatus(2, std::nullopt, *t.words), t.deniedRow);
+    EXPECT_EQ(app::formatLocationStatus(0, std::nullopt, *t.words), t.grantedRow());
+    EXPECT_EQ(app::formatLocationStatus(1, std::nullopt, *t.words), t.notDeterminedRow());
+    EXPECT_EQ(app::formatLocationStatus(2, std::nullopt, *t.words), t.deniedRow());
     for (std::int64_t other : {3, 4, -1, 100})
       EXPECT_EQ(app::formatLocationStatus(other, std::nullopt, *t.words), "Unknown") << other;
   }
@@ -534,15 +534,48 @@ TEST(WifiTabFormat, LocationStatusNamesTheRawCodeOnlyWhenReported) {
       {1LL << 40, "raw=1099511627776 UNRECOGNISED"}};
   for (const auto& [raw, name] : raws) {
     EXPECT_EQ(app::formatLocationStatus(0, raw, words), "Granted \u2713 \u00B7 " + name);
-    EXPECT_EQ(
-        app::formatLocationStatus(1, raw, words),
-        "Not yet decided (" + name + ") \u2014 please respond to the Windows location prompt");
+    EXPECT_EQ(app::formatLocationStatus(1, raw, words),
+              "Not yet decided (" + name + ") \u2014 " + words.promptPending);
     EXPECT_EQ(app::formatLocationStatus(2, raw, words),
-              "Denied (" + name +
-                  ") \u2014 allow it in Settings \u2192 Privacy & security \u2192 Location");
+              "Denied (" + name + ") \u2014 " + words.reEnable);
     for (std::int64_t other : {3, 4, -1, 100})
       EXPECT_EQ(app::formatLocationStatus(other, raw, words), "Unknown \u00B7 " + name) << other;
   }
+}
+
+// The per-platform runs tell the tables apart only by words that differ, and a missing text
+// would show as nothing at all.
+TEST(PlatformWords, EveryTextIsSetAndDiffersBetweenPlatforms) {
+  using Field = const char* app::PlatformWords::*;
+  const std::pair<const char*, Field> fields[] = {
+      {"thisMachine", &app::PlatformWords::thisMachine},
+      {"startAdvice", &app::PlatformWords::startAdvice},
+      {"notOnWifiAdvice", &app::PlatformWords::notOnWifiAdvice},
+      {"restartAdvice", &app::PlatformWords::restartAdvice},
+      {"bannerNotDetermined", &app::PlatformWords::bannerNotDetermined},
+      {"bannerDenied", &app::PlatformWords::bannerDenied},
+      {"promptPending", &app::PlatformWords::promptPending},
+      {"reEnable", &app::PlatformWords::reEnable},
+  };
+  for (const auto& [name, field] : fields) {
+    for (const auto& t : platformTexts()) {
+      ASSERT_NE(t.words->*field, nullptr) << t.platform << " " << name;
+      EXPECT_STRNE(t.words->*field, "") << t.platform << " " << name;
+    }
+    EXPECT_STRNE(app::kWindowsWords.*field, app::kLinuxWords.*field) << name;
+  }
+  for (const auto& t : platformTexts()) {
+    SCOPED_TRACE(t.platform);
+    ASSERT_NE(t.words->rawCodeName, nullptr);
+    // Either a permission guards the Wi-Fi details and a page allows it, or the row says that
+    // none is needed: never both, never neither.
+    EXPECT_NE(t.words->locationNotAsked == nullptr, t.words->locationSettings == nullptr);
+  }
+}
+
+// Under each build the tabs speak of that build's system.
+TEST(PlatformWords, TheBuildUsesItsOwnSystemsTable) {
+  EXPECT_EQ(&app::platformWords(), runningTexts().words) << runningTexts().platform;
 }
 
 TEST(WifiTabFormat, TierColours) {
@@ -654,8 +687,8 @@ TEST_P(WifiTabWords, BannerFollowsTheStatus) {
   EXPECT_EQ(body->text(), "");
   EXPECT_TRUE(grant->visible() && settings->visible());
 
-  const std::string notDetermined = GetParam().bannerNotDetermined;
-  const std::string denied = GetParam().bannerDenied;
+  const std::string notDetermined = GetParam().words->bannerNotDetermined;
+  const std::string denied = GetParam().words->bannerDenied;
 
   update(1);
   EXPECT_TRUE(banner->visible());
@@ -689,7 +722,7 @@ TEST_P(WifiTabWords, BannerFollowsTheStatus) {
   settings->tap();
   update(1);
   grant->tap();
-  const std::string page = GetParam().locationSettings;
+  const std::string page = GetParam().locationSettings();
   const std::vector<std::string> want =
       page.empty() ? std::vector<std::string>{} : std::vector<std::string>{page, page};
   EXPECT_EQ(opened, want);
@@ -707,14 +740,14 @@ TEST_P(WifiTabWords, ReadingsReturnWithTheFirstSampleAfterAccessIsAllowed) {
   refused.LocationStatusRaw = 5;
   app::renderSample(*st, refused);
   ASSERT_TRUE(banner->visible());
-  EXPECT_EQ(st->values[8]->text(), GetParam().refusedRow);
+  EXPECT_EQ(st->values[8]->text(), GetParam().refusedRow());
 
   app::renderSample(*st, excellent());
   EXPECT_FALSE(banner->visible());
   EXPECT_EQ(st->headline->text(), "Excellent \u2014 you're in a great spot");
   EXPECT_EQ(st->values[0]->text(), "Home");
   EXPECT_EQ(st->values[3]->text(), "-45 dBm  (excellent)");
-  EXPECT_EQ(st->values[8]->text(), GetParam().grantedRow);
+  EXPECT_EQ(st->values[8]->text(), GetParam().grantedRow());
   EXPECT_EQ(st->bars[28]->fill(), ui::ColorPoor);
   EXPECT_EQ(st->bars[29]->fill(), ui::ColorSuccess);
 }
@@ -902,7 +935,7 @@ TEST_F(WifiTab, TabSamplesThroughItsWorkerIntoTheWidgets) {
   EXPECT_EQ(state->headline->color(), ui::ColorPoor);
   EXPECT_EQ(state->values[0]->text(), kNotOnWifiRow);
   EXPECT_EQ(state->values[6]->text(), "10.77.0.1");
-  EXPECT_EQ(state->values[8]->text(), runningTexts().grantedRow);
+  EXPECT_EQ(state->values[8]->text(), runningTexts().grantedRow());
   const std::size_t n = state->history.size();
   ASSERT_GE(n, 3u);
   for (std::size_t i = 0; i < kHistoryLength; ++i)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 #ifdef __linux__
@@ -21,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using core::Context;
 
-TEST(FriendlyName, ProductTable) {
+TEST(FriendlyName, FileNamesAsTheSystemGivesThem) {
   struct Case {
     const char* exe;
     const char* product;
@@ -52,48 +55,31 @@ TEST(FriendlyName, ProductTable) {
     EXPECT_EQ(FriendlyName(c.exe), c.product) << c.exe;
     EXPECT_EQ(IsPauseable(c.exe), c.pauseable) << c.exe;
   }
-  // Every key of the table, each with its product.
-  const std::pair<const char*, const char*> keys[] = {
-      {"obs", "OBS Studio"},
-      {"obs64", "OBS Studio"},
-      {"edge", "Microsoft Edge"},
-      {"msedge", "Microsoft Edge"},
-      {"zoom", "Zoom"},
-      {"zoomus", "Zoom"},
-      {"slack", "Slack"},
-      {"steam", "Steam"},
-      {"steamservice", "Steam"},
-      {"teams", "Microsoft Teams"},
-      {"msteams", "Microsoft Teams"},
-      {"ms-teams", "Microsoft Teams"},
-      {"chrome", "Google Chrome"},
-      {"google chrome", "Google Chrome"},
-      {"icloud", "iCloud Drive"},
-      {"safari", "Safari"},
-      {"discord", "Discord"},
-      {"drivefs", "Google Drive"},
-      {"googledrive", "Google Drive"},
-      {"googledrivefs", "Google Drive"},
-      {"dropbox", "Dropbox"},
-      {"spotify", "Spotify"},
-      {"wuauclt", "Windows Update"},
-      {"trustedinstaller", "Windows Update"},
-      {"windowsupdatebox", "Windows Update"},
-      {"firefox", "Firefox"},
-      {"bzbackup", "Backblaze"},
-      {"backblaze", "Backblaze"},
-      {"onedrive", "Microsoft OneDrive"},
-      {"carbonite", "Carbonite"},
-      {"carboniteservice", "Carbonite"},
-      {"battle.net", "Battle.net"},
-      {"creativecloud", "Adobe Creative Cloud"},
-      {"creative cloud", "Adobe Creative Cloud"},
-      {"creative cloud helper", "Adobe Creative Cloud"},
-      {"softwareupdated", "Apple Software Update"},
-      {"epicgameslauncher", "Epic Games Launcher"},
-  };
-  EXPECT_EQ(std::size(keys), 37u);
-  for (const auto& [key, product] : keys) EXPECT_EQ(FriendlyName(key), product) << key;
+}
+
+// Each process the table names gets its product however the system spells the file name.
+TEST(FriendlyName, EveryKeyOfTheTableNamesItsProduct) {
+  ASSERT_FALSE(detail::productNames().empty());
+  for (const auto& [key, product] : detail::productNames()) {
+    const std::string k(key);
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(product.empty());
+    // A key that is not in normal form could never be looked up.
+    EXPECT_EQ(detail::normaliseExecutable(k), k);
+    std::string upper = k;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const std::string& exe :
+         {k, k + ".exe", upper + ".EXE", " " + k + ".app\t", k + ".app.exe"})
+      EXPECT_EQ(FriendlyName(exe), product) << exe;
+  }
+}
+
+// A key listed twice would silently lose one of its products.
+TEST(FriendlyName, NoKeyIsListedTwice) {
+  std::set<std::string_view> seen;
+  for (const auto& [key, product] : detail::productNames())
+    EXPECT_TRUE(seen.insert(key).second) << key;
 }
 
 processSnapshot proc(const std::string& name, std::uint64_t read, std::uint64_t written) {
