@@ -6,8 +6,6 @@
 #include "app/tabs.h"
 #include "core/dll_search.h"
 #include "core/pages.h"
-#include "ui/assets.h"
-#include "ui/theme.h"
 
 int main() {
   using namespace pelloran;
@@ -17,13 +15,7 @@ int main() {
     return 1;
   }
   core::shareAllocatorArenas();
-  auto application = tk::App::create(app::kAppID);
-  application->setIcon(ui::IconMarkResource());
-  application->settings().setTheme(std::make_shared<ui::kestovaTheme>());
-  auto window = application->newWindow(app::kWindowTitle);
-  window->resize(app::kWindowSize);
-  window->centerOnScreen();
-  window->setMinimumSize(app::kWindowMinSize);
+  const auto [application, window] = app::newMainWindow();
 
   auto wifi = tk::TabItem{"Wi-Fi", app::wifiTab(window)};
   auto internet = tk::TabItem{"Internet speed", app::internetTab(window)};

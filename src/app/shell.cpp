@@ -4,6 +4,18 @@
 #include "ui/theme.h"
 
 namespace pelloran::app {
+
+MainWindow newMainWindow() {
+  auto application = tk::App::create(kAppID);
+  application->setIcon(ui::IconMarkResource());
+  application->settings().setTheme(std::make_shared<ui::kestovaTheme>());
+  auto window = application->newWindow(kWindowTitle);
+  window->resize(kWindowSize);
+  window->centerOnScreen();
+  window->setMinimumSize(kWindowMinSize);
+  return {std::move(application), std::move(window)};
+}
+
 namespace {
 
 constexpr const char* kTagline = "PELLORAN \xC2\xB7 NETWORK DIAGNOSTICS";

@@ -15,6 +15,14 @@ inline constexpr tk::Size kWindowSize{780, 660};
 // (a tab area of about 240), whatever the content itself could shrink to.
 inline constexpr tk::Size kWindowMinSize{0, 420};
 
+// The program's window, not yet shown: the app with its icon and theme, and the window titled,
+// sized, centred and bounded below. The app must outlive the window's run.
+struct MainWindow {
+  std::shared_ptr<tk::App> application;
+  std::shared_ptr<tk::Window> window;
+};
+MainWindow newMainWindow();
+
 // A gradient strip with the wordmark at the left and the tagline at the right.
 tk::ObjectPtr headerBar();
 // The version at the right.

@@ -12,8 +12,6 @@
 #include "app/shell.h"
 #include "app/tabs.h"
 #include "app/wifi_tab.h"
-#include "ui/assets.h"
-#include "ui/theme.h"
 
 namespace {
 
@@ -50,13 +48,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: wifi_states unread-signal|refused\n");
     return 2;
   }
-  auto application = tk::App::create(app::kAppID);
-  application->setIcon(ui::IconMarkResource());
-  application->settings().setTheme(std::make_shared<ui::kestovaTheme>());
-  auto window = application->newWindow(app::kWindowTitle);
-  window->resize(app::kWindowSize);
-  window->centerOnScreen();
-  window->setMinimumSize(app::kWindowMinSize);
+  const auto [application, window] = app::newMainWindow();
 
   const app::PlatformWords& words = isRefused ? app::kWindowsWords : app::platformWords();
   auto view = app::buildWifiTabView(window, words, [](const std::string& uri) {
